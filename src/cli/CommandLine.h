@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace vel {
+
+// The jobs the entry point dispatches to; tests replace them.
+struct JobTable {
+    bool (*convertRtfToDoc)(const char* input, const char* output, const char* companionDir,
+                            const char* title, bool compress, bool preserveStylesheet,
+                            bool preservePictures, bool setPosition, int position,
+                            bool keepSideRecords);
+    bool (*compressDocFile)(const char* path);
+    bool (*convertDocToRtf)(const char* input, const char* output, const char* companionDir);
+};
+
+// The real jobs.
+JobTable defaultJobs();
+
+// True when the file opens for reading and its first 9 bytes hold "\rtf"
+// (a NUL among them ends the search).
+bool isRtfFile(const char* path);
+
+// Output name and title batch mode derives from an RTF path.
+struct BatchNames {
+    std::string output;
+    std::string title;
+};
+BatchNames batchNames(const std::string& argument);
+
+// The entry point: scans the options, runs a job, prints the usage text or
+// the failure message on out, and answers the exit status.
+int runCommandLine(int argc, char** argv, const JobTable& jobs, std::FILE* out);
+
+}  // namespace vel

@@ -1,0 +1,9 @@
+#include <cstdio>
+
+#include "cli/CommandLine.h"
+
+int main(int argc, char** argv) {
+    int status = vel::runCommandLine(argc, argv, vel::defaultJobs(), stdout);
+    std::fflush(stdout);
+    return status;
+}

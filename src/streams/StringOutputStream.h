@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#include "streams/OutputStream.h"
+
+namespace vel {
+
+// Collects the bytes in a string that only grows.
+class StringOutputStream : public OutputStream {
+public:
+    StringOutputStream() = default;
+
+    // Stores b & 0xFF but answers b as given.
+    int put(int b) override {
+        collected.push_back(static_cast<char>(b & 0xFF));
+        return b;
+    }
+    int writeString(const char* s) override;
+    int flush() override { return 0; }
+
+    std::string& text() { return collected; }
+    const std::string& text() const { return collected; }
+
+private:
+    std::string collected;
+};
+
+}  // namespace vel
