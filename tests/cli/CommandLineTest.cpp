@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "cli/CommandLine.h"
+#include "cli/ErrorCode.h"
+
+namespace vel {
+namespace {
+
+// Fake jobs record each call as one line and answer with failCode (0 = success).
+std::vector<std::string> calls;
+int failCode = 0;
+
+bool fakeRtfToDoc(const char* in, const char* out, const char* dir, const char* title, bool compress,
+                  bool stylesheet, bool pictures, bool setPosition, int position, bool keepSide) {
+    calls.push_back("rtf2doc " + std::string(in) + " " + out + " " + title + (dir ? " dir" : "") +
+                    (compress ? " c" : " n") + (stylesheet ? " s" : "") + (pictures ? " p" : "") +
+                    (setPosition ? " pos" + std::to_string(position) : "") +
+                    (keepSide ? " keep" : " drop"));
+    return setErrorCode(failCode);
+}
+bool fakeCompress(const char* path) {
+    calls.push_back("compress " + std::string(path));
+    return setErrorCode(failCode);
+}
+bool fakeDocToRtf(const char* in, const char* out, const char* dir) {
+    calls.push_back("doc2rtf " + std::string(in) + " " + out + (dir ? " dir" : ""));
+    return setErrorCode(failCode);
+}
+
+struct RunResult {
+    int status;
+    std::string output;
+};
+
+RunResult runProgram(std::vector<std::string> args) {
+    calls.clear();
+    setErrorCode(0);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::FILE* out = std::tmpfile();
+    int status = runCommandLine(static_cast<int>(args.size()), argv.data(),
+                                JobTable{fakeRtfToDoc, fakeCompress, fakeDocToRtf}, out);
+    std::string text;
+    std::rewind(out);
+    for (int c; (c = std::fgetc(out)) != EOF;) text.push_back(static_cast<char>(c));
+    std::fclose(out);
+    return RunResult{status, text};
+}
+
+const std::string kUsage =
+    "prog [-n] [-p(s|p)] <input file> <output file> <title>\n"
+    "\tconverts RTF file to Velmora's rich document Palm pdb format\n"
+    "\t[-n] builds Palm file without compression\n"
+    "\t[-p(s|p)] preserves stylesheet and/or pictures\n"
+    "prog -d <input file> <output file>\n"
+    "\tconverts Velmora rich document pdb to RTF format\n"
+    "\n";
+
+struct CliCase {
+    const char* name;
+    std::vector<std::string> args;  // after the program name; "@x" is the RTF file x in a temp folder
+    int failCode;
+    int status;
+    std::vector<std::string> calls;
+    std::string output;  // "USAGE" for the usage text
+    friend void PrintTo(const CliCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CommandLine : public testing::TestWithParam<CliCase> {};
+
+TEST_P(CommandLine, DispatchesAsExpected) {
+    const CliCase& c = GetParam();
+    test::TempDir dir;
+    test::writeFile(dir.file("a.rtf"), "{\\rtf1 a}");
+    test::writeFile(dir.file("b.rtf"), "{\\rtf1 b}");
+    std::vector<std::string> args{"prog"};
+    for (std::string a : c.args) args.push_back(a[0] == '@' ? dir.file(a.substr(1)) : a);
+    failCode = c.failCode;
+    RunResult r = runProgram(args);
+    // Show temp paths as "@" in what the test compares.
+    const std::string prefix = dir.path().string() + "/";
+    auto strip = [&](const std::string& s) {
+        std::string shown;
+        for (std::size_t i = 0; i < s.size();) {
+            if (s.compare(i, prefix.size(), prefix) == 0) {
+                shown += '@';
+                i += prefix.size();
+            } else {
+                shown += s[i++];
+            }
+        }
+        return shown;
+    };
+    std::vector<std::string> got;
+    for (auto& call : calls) got.push_back(strip(call));
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(got, c.calls);
+    EXPECT_EQ(strip(r.output), c.output == "USAGE" ? kUsage : c.output);
+}
+
+const CliCase kCliCases[] = {
+    {"NoArgumentsPrintsUsage", {}, 0, 1, {}, "USAGE"},
+    {"OptionWithoutFilesConvertsNothing", {"-n"}, 0, 0, {}, ""},
+    {"UnknownOption", {"-q", "x"}, 0, 1, {}, "USAGE"},
+    {"BareDashIsUnknown", {"-"}, 0, 1, {}, "USAGE"},
+    {"PreserveWithOtherLetter", {"-px", "i", "o", "t"}, 0, 1, {}, "USAGE"},
+    {"BarePreserveSetsNothing", {"-p", "i", "o", "t"}, 0, 0, {"rtf2doc i o t c keep"}, ""},
+    {"TwoOptionsTaken", {"-n", "-ps", "i", "o", "t"}, 0, 0, {"rtf2doc i o t n s keep"}, ""},
+    {"ThirdOptionIsAFile", {"-n", "-ps", "-o", "i", "o", "t"}, 0, 1, {}, "USAGE"},
+    {"PreserveOverridesDropSides", {"-o", "-pp", "i", "o", "t"}, 0, 0, {"rtf2doc i o t c p keep"}, ""},
+    {"DropSides", {"-o", "i", "o", "t"}, 0, 0, {"rtf2doc i o t c drop"}, ""},
+    {"OnlyFirstLetterCounts", {"-nonsense", "i", "o", "t"}, 0, 0, {"rtf2doc i o t n keep"}, ""},
+    {"WrongCountForSingleJob", {"i", "o"}, 0, 1, {}, "USAGE"},
+    {"FailedJobMessageAndCode", {"i", "o", "t"}, 5, 5, {"rtf2doc i o t c keep"},
+     "Error processing files (5)\n"},
+    {"SingleRtfWithNewOutput", {"@a.rtf", "@new.pdb", "Title"}, 0, 0,
+     {"rtf2doc @a.rtf @new.pdb Title c keep"}, ""},
+    {"BatchOfTwo", {"-n", "@a.rtf", "@b.rtf"}, 0, 0,
+     {"rtf2doc @a.rtf @a.pdb a n keep", "rtf2doc @b.rtf @b.pdb b n keep"}, ""},
+    {"BatchFailureGoesOn", {"@a.rtf", "@b.rtf"}, 4, 1,
+     {"rtf2doc @a.rtf @a.pdb a c keep", "rtf2doc @b.rtf @b.pdb b c keep"},
+     "Error processing file @a.rtf (4)\nError processing file @b.rtf (4)\n"},
+    {"DocToRtf", {"-d", "in.pdb", "out.rtf"}, 0, 0, {"doc2rtf in.pdb out.rtf"}, ""},
+    {"DocToRtfOneFile", {"-d", "in.pdb"}, 0, 1, {}, "USAGE"},
+    {"DocToRtfWithSecondOption", {"-n", "-d", "in.pdb", "out.rtf"}, 0, 1, {}, "USAGE"},
+    {"DocToRtfFailure", {"-d", "in.pdb", "out.rtf"}, 3, 3, {"doc2rtf in.pdb out.rtf"},
+     "Error processing files (3)\n"},
+    {"LaterModeWins", {"-d", "-c", "f"}, 0, 0, {"compress f"}, ""},
+    {"CompressIgnoresExtraFiles", {"-c", "f", "g"}, 0, 0, {"compress f"}, ""},
+    {"CompressWithoutFile", {"-c"}, 0, 2, {}, "Error processing files (2)\n"},
+    {"MessageShowsArgumentAsData", {"@a.rtf"}, 1, 1, {"rtf2doc @a.rtf @a.pdb a c keep"},
+     "Error processing file @a.rtf (1)\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, testing::ValuesIn(kCliCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BatchNames, DerivesOutputAndTitle) {
+    struct Case { const char* arg; const char* output; const char* title; };
+    const Case cases[] = {
+        {"notes.rtf", "notes.pdb", "notes"},
+        {"dir/notes.rtf", "dir/notes.pdb", "notes"},
+        {"notes.text", "notes.text.pdb", "notes.text"},
+        {"a.b/c", "a.b/c.pdb", "c"},
+        {"ab", "ab.pdb", "ab"},
+        {"dir/abcdefghijklmnopqrstuvwxyz0123456789.rtf",
+         "dir/abcdefghijklmnopqrstuvwxyz0123456789.pdb", "abcdefghijklmnopqrstuvwxyz01234"},
+    };
+    for (const Case& c : cases) {
+        BatchNames names = batchNames(c.arg);
+        EXPECT_EQ(names.output, c.output) << c.arg;
+        EXPECT_EQ(names.title, c.title) << c.arg;
+    }
+}
+
+TEST(IsRtfFile, LooksForSignatureInFirstNineBytes) {
+    test::TempDir dir;
+    struct Case { const char* name; std::string bytes; bool rtf; };
+    const Case cases[] = {
+        {"plain", "{\\rtf1\\ansi}", true},
+        {"late", "123456\\rtf1", false},  // the signature ends past byte 9
+        {"justInside", "12345\\rtf", true},
+        {"nulFirst", std::string("\0{\\rtf1}", 8), false},
+        {"empty", "", false},
+    };
+    for (const Case& c : cases) {
+        test::writeFile(dir.file(c.name), c.bytes);
+        EXPECT_EQ(isRtfFile(dir.file(c.name).c_str()), c.rtf) << c.name;
+    }
+    EXPECT_FALSE(isRtfFile(dir.file("missing").c_str()));
+}
+
+TEST(Velconv, PrintsUsageWithProgramNameAsGiven) {
+    std::string command = std::string(VELCONV_PATH) + " > /dev/null";
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+}  // namespace
+}  // namespace vel

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "TempDir.h"
+#include "streams/FileOutputStream.h"
+#include "streams/StringOutputStream.h"
+
+namespace vel {
+namespace {
+
+// Accepts `accept` bytes, then fails every put.
+class FailingStream : public OutputStream {
+public:
+    explicit FailingStream(int accept) : accept(accept) {}
+    int put(int b) override { return written < accept ? (++written, b & 0xFF) : -1; }
+    int flush() override { return 0; }
+    int accept;
+    int written = 0;
+};
+
+TEST(OutputStream, BigEndianNumbers) {
+    StringOutputStream out;
+    EXPECT_TRUE(out.writeU32(258));
+    EXPECT_TRUE(out.writeU16(258));
+    EXPECT_EQ(out.text(), std::string("\x00\x00\x01\x02\x01\x02", 6));
+}
+
+TEST(OutputStream, WriteBytesAnswersFailingIndexMinusOne) {
+    struct Case { int accept; int expected; };
+    for (Case c : {Case{0, -1}, Case{1, 0}, Case{2, 1}, Case{3, 3}}) {
+        FailingStream out(c.accept);
+        EXPECT_EQ(out.writeBytes("abc", 3), c.expected) << "accepting " << c.accept;
+    }
+    FailingStream u16(1);
+    EXPECT_FALSE(u16.writeU16(1));
+    FailingStream u32(3);
+    EXPECT_FALSE(u32.writeU32(1));
+}
+
+TEST(StringOutputStream, PutMasksStoredByteButAnswersValue) {
+    StringOutputStream out;
+    EXPECT_EQ(out.put(0x141), 0x141);
+    EXPECT_EQ(out.writeString("bc"), 2);
+    EXPECT_EQ(out.text(), "Abc");
+    EXPECT_EQ(out.flush(), 0);
+}
+
+TEST(FileOutputStream, WritesMaskedBytesAndKeepsCategoryOutOfFile) {
+    test::TempDir dir;
+    std::string path = dir.file("out");
+    FileOutputStream out;
+    ASSERT_TRUE(out.open(path.c_str()));
+    EXPECT_EQ(out.put(0x1FF), 255);
+    EXPECT_TRUE(out.setCategory(5));
+    EXPECT_EQ(out.category(), 5);
+    EXPECT_EQ(out.writeBytes("xy", 2), 2);
+    EXPECT_EQ(out.flush(), 0);
+    EXPECT_TRUE(out.finish());
+    EXPECT_EQ(test::readFile(path), "\xFFxy");
+    EXPECT_EQ(out.put('a'), -1);  // closed
+}
+
+TEST(FileOutputStream, FullDeviceFailsOnFinish) {
+    FileOutputStream out;
+    if (!out.open("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    std::string block(10000, 'a');
+    (void)out.writeBytes(block.data(), static_cast<unsigned>(block.size()));
+    EXPECT_FALSE(out.finish());
+    EXPECT_TRUE(out.hadError());
+}
+
+}  // namespace
+}  // namespace vel
