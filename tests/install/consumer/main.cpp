@@ -1,0 +1,12 @@
+// A program outside the project using the installed library.
+#include <cstdio>
+
+#include "cli/DocConverter.h"
+#include "streams/StringOutputStream.h"
+
+int main() {
+    vel::StringOutputStream out;
+    out.writeString(vel::companionPath("docs/out.pdb", nullptr).c_str());
+    std::printf("%s\n", out.text().c_str());
+    return out.text() == "docs/out.dat" ? 0 : 1;
+}
