@@ -1,0 +1,669 @@
+#include "writer/VelBinWriter.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vel {
+
+namespace {
+
+// Object indices are 16 bits; 0xFFFF also means "no source".
+constexpr size_t kMaxObjects = 65535;
+
+std::string_view textOf(const char* text) { return text ? std::string_view(text) : std::string_view(); }
+
+void setBit(uint8_t& byte, uint8_t bit, bool on) {
+    byte = static_cast<uint8_t>(on ? (byte | bit) : (byte & ~bit));
+}
+
+bool hasTerminator(uint8_t kind) { return kind >= kRunBookmark && kind <= kRunFootnote; }
+
+}  // namespace
+
+VelBinWriter::VelBinWriter(OutputStream& documentStream, OutputStream& companionStream,
+                           bool preserveStylesheet, bool preservePictures)
+    : BinWriter(documentStream),
+      preserveStylesheet(preserveStylesheet),
+      preservePictures(preservePictures),
+      companionStream(companionStream) {
+    Paragraph first;
+    first.runFormats.push_back(kDefaultCharFormat);
+    first.runTexts.emplace_back();
+    paragraphs.push_back(std::move(first));
+}
+
+// --- collecting text ---
+
+// The format of the run that the next formatting call or object changes: the
+// last run itself while it is ordinary and empty, else a new empty run based
+// on the last ordinary format.
+CharFormat& VelBinWriter::currentFormat() {
+    Paragraph& p = lastParagraph();
+    CharFormat base = kDefaultCharFormat;
+    if (!p.runFormats.empty()) {
+        const CharFormat last = p.runFormats.back();
+        if (!last.isSpecial()) {
+            p.lastTextFormat = last;
+            if (p.runTexts.back().empty()) return p.runFormats.back();
+            base = last;
+        } else {
+            base = p.lastTextFormat;
+        }
+    }
+    p.runFormats.push_back(base);
+    p.runTexts.emplace_back();
+    return p.runFormats.back();
+}
+
+// Appends to the last run; a full run (65535 bytes) continues in a new run
+// with the same format, so every run length fits its 16 bits.
+void VelBinWriter::appendText(const char* data, size_t length) {
+    Paragraph& p = lastParagraph();
+    if (p.runFormats.empty() || p.runFormats.back().isSpecial()) currentFormat();
+    while (length > 0) {
+        if (p.runTexts.back().size() >= kMaxRunText) {
+            p.runFormats.push_back(p.runFormats.back());
+            p.runTexts.emplace_back();
+        }
+        std::string& text = p.runTexts.back();
+        size_t n = std::min(length, kMaxRunText - text.size());
+        text.append(data, n);
+        data += n;
+        length -= n;
+    }
+}
+
+bool VelBinWriter::writeByte(int byte) {
+    char c = static_cast<char>(byte & 0xFF);
+    appendText(&c, 1);
+    return true;
+}
+
+bool VelBinWriter::writeString(const char* text) {
+    if (text) appendText(text, std::strlen(text));
+    return true;
+}
+
+bool VelBinWriter::writeBytes(const void* data, unsigned length) {
+    if (length == 0) return true;
+    if (!data) return false;
+    appendText(static_cast<const char*>(data), length);
+    return true;
+}
+
+// --- document settings ---
+
+bool VelBinWriter::setDefaultLanguage(int languageId) {
+    settings.setLanguage(languageWord(languageId));
+    return true;
+}
+
+bool VelBinWriter::setPaperWidth(int twips) {
+    pageSetup[kPagePaperWidth] = pageUnitsFromTwips(twips);
+    return true;
+}
+
+bool VelBinWriter::setPaperHeight(int twips) {
+    pageSetup[kPagePaperHeight] = pageUnitsFromTwips(twips);
+    return true;
+}
+
+bool VelBinWriter::setLeftMargin(int twips) {
+    pageSetup[kPageLeftMargin] = pageUnitsFromTwips(twips);
+    return true;
+}
+
+bool VelBinWriter::setRightMargin(int twips) {
+    pageSetup[kPageRightMargin] = pageUnitsFromTwips(twips);
+    return true;
+}
+
+bool VelBinWriter::setTopMargin(int twips) {
+    pageSetup[kPageTopMargin] = pageUnitsFromTwips(twips);
+    return true;
+}
+
+bool VelBinWriter::setBottomMargin(int twips) {
+    pageSetup[kPageBottomMargin] = pageUnitsFromTwips(twips);
+    return true;
+}
+
+bool VelBinWriter::setGutter(int twips) {
+    pageSetup[kPageGutter] = pageUnitsFromTwips(twips);
+    return true;
+}
+
+bool VelBinWriter::setPageNumberStart(int firstPage) {
+    pageSetup[kPageFirstNumber] = pageNumberByte(firstPage);
+    return true;
+}
+
+bool VelBinWriter::setFacingPages(bool on) {
+    setBit(pageSetup[kPageFlags], kPageFacing, on);
+    return true;
+}
+
+bool VelBinWriter::setMirrorMargins(bool on) {
+    setBit(pageSetup[kPageFlags], kPageMirror, on);
+    return true;
+}
+
+bool VelBinWriter::setLandscape(bool on) {
+    setBit(pageSetup[kPageFlags], kPageLandscape, on);
+    return true;
+}
+
+bool VelBinWriter::setWidowControl(bool on) {
+    setBit(pageSetup[kPageFlags], kPageWidowControl, on);
+    return true;
+}
+
+bool VelBinWriter::setViewKind(int viewKind) {
+    settings.bytes[2] = static_cast<uint8_t>(std::clamp(viewKind, 0, 255));
+    return true;
+}
+
+// --- font table, style sheet, information, colour table ---
+
+bool VelBinWriter::beginFontTable() {
+    fonts.clear();
+    return true;
+}
+
+bool VelBinWriter::addFont(const char* name, int fontNumber, uint8_t charset, uint8_t family,
+                           uint8_t pitch) {
+    FontEntry entry;
+    entry.number = fontNumber;
+    entry.name = textOf(name);
+    entry.charset = charset;
+    entry.familyPitch = static_cast<uint8_t>((family & 0xF0) | (pitch & 0x0F));
+    fonts.push_back(std::move(entry));
+    return true;
+}
+
+bool VelBinWriter::setStyleSheet(const char* rtfText) {
+    styleSheetText = textOf(rtfText);
+    return true;
+}
+
+bool VelBinWriter::setDocumentInfo(const char* rtfText) {
+    infoText = textOf(rtfText);
+    return true;
+}
+
+bool VelBinWriter::endColorTable() {
+    colors.textColors.assign(1, ColorEntry{});
+    colors.highlightColors.assign(1, ColorEntry{255, 255, 255, false, 0});
+    colors.textColors.insert(colors.textColors.end(), colors.sourceColors.begin(),
+                             colors.sourceColors.end());
+    colors.highlightColors.insert(colors.highlightColors.end(), colors.sourceColors.begin(),
+                                  colors.sourceColors.end());
+    return true;
+}
+
+bool VelBinWriter::addColor(uint8_t red, uint8_t green, uint8_t blue) {
+    colors.sourceColors.push_back(ColorEntry{red, green, blue, false, 0});
+    return true;
+}
+
+bool VelBinWriter::writeColorTableBlock(const unsigned char* table, uint16_t length) {
+    return outputStream.put(kCodeColorTable) != -1 && outputStream.put(length & 0xFF) != -1 &&
+           outputStream.writeBytes(reinterpret_cast<const char*>(table), length) == length;
+}
+
+// --- character formatting ---
+
+void VelBinWriter::setStyleBit(uint8_t bit, bool on) { setBit(currentFormat()[3], bit, on); }
+
+bool VelBinWriter::setBold(bool on) {
+    setStyleBit(kCharBold, on);
+    return true;
+}
+
+bool VelBinWriter::setItalic(bool on) {
+    setStyleBit(kCharItalic, on);
+    return true;
+}
+
+bool VelBinWriter::setUnderline(bool on) {
+    setStyleBit(kCharUnderline, on);
+    return true;
+}
+
+bool VelBinWriter::setStrikeout(bool on) {
+    setStyleBit(kCharStrikeout, on);
+    return true;
+}
+
+bool VelBinWriter::setSuperscript(bool on) {
+    setStyleBit(kCharSuperscript, on);
+    return true;
+}
+
+bool VelBinWriter::setSubscript(bool on) {
+    setStyleBit(kCharSubscript, on);
+    return true;
+}
+
+bool VelBinWriter::setTextColor(int colorNumber) {
+    int index = colorIndex(colorNumber);
+    CharFormat& f = currentFormat();
+    f[2] = static_cast<uint8_t>((f[2] & kHighlightMask) | (index & kTextColorMask));
+    return true;
+}
+
+bool VelBinWriter::setHighlightColor(int colorNumber) {
+    int number = highlightIndex(colorNumber);
+    CharFormat& f = currentFormat();
+    f[2] = static_cast<uint8_t>((f[2] & kTextColorMask) | ((number << 4) & kHighlightMask));
+    return true;
+}
+
+bool VelBinWriter::setFontSize(int halfPoints) {
+    currentFormat()[1] = fontSizeByte(halfPoints);
+    return true;
+}
+
+bool VelBinWriter::setFont(int fontNumber) {
+    int index = fontIndex(fontNumber);
+    currentFormat()[0] = static_cast<uint8_t>(index & 0xFF);
+    return true;
+}
+
+// --- paragraphs ---
+
+// The next paragraph keeps the paragraph format and the character format in
+// force: one empty run with the last run's format (or the last ordinary one).
+bool VelBinWriter::endParagraph() {
+    const Paragraph& last = lastParagraph();
+    Paragraph next;
+    next.format = last.format;
+    next.lastTextFormat = last.lastTextFormat;
+    if (!last.runFormats.empty()) {
+        const CharFormat& f = last.runFormats.back();
+        next.runFormats.push_back(f.isSpecial() ? last.lastTextFormat : f);
+        next.runTexts.emplace_back();
+    }
+    setBit(next.format[kParaFlags], kPageBreakBefore, pageBreakBefore);
+    paragraphs.push_back(std::move(next));
+    return true;
+}
+
+void VelBinWriter::setParagraphFlag(uint8_t bit, bool on) {
+    setBit(lastParagraph().format[kParaFlags], bit, on);
+}
+
+bool VelBinWriter::setStyle(int styleNumber) {
+    lastParagraph().format[kParaStyle] = styleByte(styleNumber, !styleSheetText.empty());
+    return true;
+}
+
+bool VelBinWriter::setAlignment(int alignment) {
+    uint8_t& flags = lastParagraph().format[kParaFlags];
+    flags = static_cast<uint8_t>((flags & ~kAlignMask) | std::clamp(alignment, 0, 3));
+    return true;
+}
+
+bool VelBinWriter::setSpaceBefore(int twips) {
+    lastParagraph().format[kParaSpaceBefore] = pointsFromTwips(twips);
+    return true;
+}
+
+bool VelBinWriter::setSpaceAfter(int twips) {
+    lastParagraph().format[kParaSpaceAfter] = pointsFromTwips(twips);
+    return true;
+}
+
+bool VelBinWriter::setLeftIndent(int twips) {
+    lastParagraph().format[kParaLeftIndent] = indentFromTwips(twips);
+    return true;
+}
+
+bool VelBinWriter::setRightIndent(int twips) {
+    lastParagraph().format[kParaRightIndent] = indentFromTwips(twips);
+    return true;
+}
+
+bool VelBinWriter::setFirstLineIndent(int twips) {
+    lastParagraph().format[kParaFirstIndent] = indentFromTwips(twips);
+    return true;
+}
+
+bool VelBinWriter::setPageBreakBefore(bool on) {
+    setParagraphFlag(kPageBreakBefore, on);
+    pageBreakBefore = on;
+    return true;
+}
+
+bool VelBinWriter::setKeepTogether(bool on) {
+    setParagraphFlag(kKeepTogether, on);
+    return true;
+}
+
+bool VelBinWriter::setKeepWithNext(bool on) {
+    setParagraphFlag(kKeepWithNext, on);
+    return true;
+}
+
+bool VelBinWriter::setLineSpacing(int twips) {
+    lastParagraph().format[kParaLineSpacing] = lineSpacingFromTwips(twips);
+    return true;
+}
+
+bool VelBinWriter::setLineSpacingMultiple(bool on) {
+    uint8_t& spacing = lastParagraph().format[kParaLineSpacing];
+    if (on) spacing = lineSpacingToMultiple(spacing);
+    return true;
+}
+
+bool VelBinWriter::setOutlineLevel(int level) {
+    uint8_t& outline = lastParagraph().format[kParaOutline];
+    outline = static_cast<uint8_t>((outline & ~kOutlineMask) | outlineLevelBits(level));
+    return true;
+}
+
+bool VelBinWriter::pageBreak() {
+    bool ok = endParagraph();
+    lastParagraph().format[kParaFlags] |= kPageBreakBefore;
+    return ok;
+}
+
+// --- objects ---
+// Each turns the current run into a special run, then starts a fresh ordinary
+// run so that later text does not join the object.
+
+bool VelBinWriter::insertBookmark(const char* name) {
+    if (!name) return true;
+    CharFormat& f = currentFormat();
+    f[3] = kRunBookmark;
+    f[2] = name[0] == '_' ? kHiddenBookmark : 0;
+    lastParagraph().runTexts.back() = textOf(name).substr(0, kMaxBookmarkName);
+    currentFormat();
+    return true;
+}
+
+namespace {
+
+// Cuts an object's plain text to kMaxObjectText; true when it was cut.
+bool cutObjectText(std::string& text, std::string_view source) {
+    text = source.substr(0, kMaxObjectText);
+    return source.size() > kMaxObjectText;
+}
+
+// The index of a new source; an empty source is not stored (no block would
+// carry it, and the indices of later sources would shift), so it gets the
+// index that readers take as none.
+uint16_t addSource(std::vector<std::string>& sources, const char* rtf) {
+    if (!rtf || !*rtf) return kNoAnnotationSource;
+    sources.emplace_back(rtf);
+    return static_cast<uint16_t>(sources.size() - 1);
+}
+
+}  // namespace
+
+bool VelBinWriter::insertTable(const char* tableRtf, const char* tableText) {
+    uint16_t index = addSource(tableSources, tableRtf);
+    std::string text;
+    bool cut = cutObjectText(text, textOf(tableText));
+    CharFormat& f = currentFormat();
+    f = CharFormat{{0, 0, 0, kRunTable}};
+    f.setObjectIndex(index);
+    if (cut) f[2] |= kTextCut;
+    lastParagraph().runTexts.back() = std::move(text);
+    currentFormat();
+    return true;
+}
+
+bool VelBinWriter::insertFootnote(const char* noteRtf, const char* noteText, bool endnote) {
+    if (!noteRtf || !noteText) return true;
+    uint16_t index = addSource(footnoteSources, noteRtf);
+    std::string text;
+    bool cut = cutObjectText(text, noteText);
+    CharFormat& f = currentFormat();
+    f = CharFormat{{0, 0, 0, kRunFootnote}};
+    f.setObjectIndex(index);
+    if (cut) f[2] |= kTextCut;
+    if (endnote) f[2] |= kEndnote;
+    lastParagraph().runTexts.back() = std::move(text);
+    currentFormat();
+    return true;
+}
+
+// Run text: annotation text, zero, author (at most 9 bytes, "*" when none);
+// the final zero is added when the run is written.
+bool VelBinWriter::insertAnnotation(const char* author, const char* annotationRtf,
+                                    const char* annotationText) {
+    uint16_t index = addSource(annotationSources, annotationRtf);
+    std::string text;
+    bool cut = false;
+    if (annotationText) {
+        cut = cutObjectText(text, annotationText);
+        std::string_view who = textOf(author);
+        if (who.empty()) who = "*";
+        text.push_back('\0');
+        text.append(who.substr(0, kMaxAuthorLength));
+    }
+    CharFormat& f = currentFormat();
+    f = CharFormat{{0, 0, 0, kRunAnnotation}};
+    f.setObjectIndex(index);
+    if (cut) f[2] |= kTextCut;
+    lastParagraph().runTexts.back() = std::move(text);
+    currentFormat();
+    return true;
+}
+
+bool VelBinWriter::insertPicture(const char* name, const void* data, unsigned length) {
+    if (!name) return true;
+    if (!data && length > 0) return false;
+    // The name is the run text, so it must fit a run.
+    std::string cutName(textOf(name).substr(0, kMaxRunText));
+    size_t index = pictures.findOrAdd(cutName.c_str(), data, length);
+    CharFormat& f = currentFormat();
+    f[3] = kRunPicture;
+    f.setObjectIndex(static_cast<uint16_t>(index));
+    lastParagraph().runTexts.back() = std::move(cutName);
+    currentFormat();
+    return true;
+}
+
+bool VelBinWriter::writeSideBlock(int category, int subtype, const void* data, unsigned length) {
+    return writeBlock(outputStream, category, subtype, data, length);
+}
+
+// Side block layout: 0x06, subtype, u32 length, data.
+bool VelBinWriter::writeBlock(OutputStream& stream, int category, int subtype, const void* data,
+                              unsigned length) {
+    if (length == 0) return true;
+    if (!data) return false;
+    int saved = stream.category();
+    // A refused switch would put the block among the bytes of another category.
+    if (!stream.setCategory(category)) return false;
+    bool ok = stream.put(kCodeSideBlock) != -1 && stream.put(subtype & 0xFF) != -1 &&
+              stream.writeU32(length) &&
+              stream.writeBytes(static_cast<const char*>(data), length) ==
+                  static_cast<int>(length);
+    stream.setCategory(saved);
+    return ok;
+}
+
+// --- encoded records ---
+
+bool VelBinWriter::writeCharFormat(const unsigned char format[4], uint16_t textLength) {
+    return outputStream.put(kCodeRun) != -1 && outputStream.writeU16(textLength) &&
+           outputStream.writeBytes(reinterpret_cast<const char*>(format), kCharFormatSize) ==
+               static_cast<int>(kCharFormatSize);
+}
+
+bool VelBinWriter::writeParagraphFormat(const unsigned char format[12]) {
+    return outputStream.put(kCodeParagraph) != -1 &&
+           outputStream.writeBytes(reinterpret_cast<const char*>(format),
+                                   kParagraphFormatSize) ==
+               static_cast<int>(kParagraphFormatSize);
+}
+
+// --- number mapping ---
+
+// Text colours are numbered 1-15 in the order of first use; a colour keeps its
+// index once numbered, and a new colour beyond fifteen answers 0 (default).
+int VelBinWriter::colorIndex(int sourceColor) {
+    if (sourceColor <= 0 || static_cast<size_t>(sourceColor) >= colors.textColors.size()) return 0;
+    ColorEntry& entry = colors.textColors[static_cast<size_t>(sourceColor)];
+    if (entry.used) return entry.index;
+    if (colors.textCount > kMaxTextColors) return 0;
+    entry.used = true;
+    entry.index = static_cast<uint16_t>(colors.textCount++);
+    return entry.index;
+}
+
+int VelBinWriter::highlightIndex(int sourceColor) {
+    if (colors.highlightCount <= 1) ++colors.highlightCount;
+    return highlightNumber(sourceColor);
+}
+
+// Fonts are numbered in the order of first use; an index must fit a byte, so
+// fonts beyond kMaxFonts answer 0 and stay unused.
+int VelBinWriter::fontIndex(int sourceFont) {
+    auto it = std::find_if(fonts.begin(), fonts.end(),
+                           [&](const FontEntry& f) { return f.number == sourceFont; });
+    if (it == fonts.end()) return 0;
+    if (!it->used) {
+        if (nextFontIndex >= kMaxFonts) return 0;
+        it->index = nextFontIndex++;
+        it->used = true;
+        indexedFonts.push_back(*it);
+    }
+    return static_cast<int>(it->index);
+}
+
+// --- writing the document ---
+
+// Footnote reference marks (superscript runs around a footnote run) are not
+// kept: the note itself carries its mark.
+void VelBinWriter::removeFootnoteMarks() {
+    for (Paragraph& p : paragraphs) {
+        auto& formats = p.runFormats;
+        auto& texts = p.runTexts;
+        auto erase = [&](size_t i) {
+            formats.erase(formats.begin() + static_cast<std::ptrdiff_t>(i));
+            texts.erase(texts.begin() + static_cast<std::ptrdiff_t>(i));
+        };
+        for (size_t i = 0; i + 1 < formats.size(); ++i) {
+            if (formats[i].isSpecial() || !(formats[i][3] & kCharSuperscript) ||
+                formats[i + 1].kind() != kRunFootnote) {
+                continue;
+            }
+            erase(i);  // the footnote is now run i
+            if (i + 1 < formats.size() && (formats[i + 1][3] & kCharSuperscript)) erase(i + 1);
+        }
+    }
+}
+
+// Font table payload: per font, in index order, charset, family and pitch,
+// name, zero byte.
+bool VelBinWriter::writeFontTable() {
+    size_t size = 0;
+    for (const FontEntry& f : indexedFonts) size += f.name.size() + 3;
+    if (size == 0) return true;
+    if (size > kMaxFontTableSize) return false;
+    if (outputStream.put(kCodeFontTable) == -1 || !outputStream.writeU16(static_cast<unsigned>(size)))
+        return false;
+    for (const FontEntry& f : indexedFonts) {
+        if (outputStream.put(f.charset) == -1 || outputStream.put(f.familyPitch) == -1 ||
+            outputStream.writeBytes(f.name.data(), static_cast<unsigned>(f.name.size())) !=
+                static_cast<int>(f.name.size()) ||
+            outputStream.put(0) == -1) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool VelBinWriter::writeColorTable() {
+    std::array<uint8_t, kColorTableSize> table = kDefaultColorTable;
+    for (unsigned i = 1; i < colors.textCount; ++i) {
+        for (size_t pos = 1; pos < colors.textColors.size(); ++pos) {
+            const ColorEntry& c = colors.textColors[pos];
+            if (!c.used || c.index != i) continue;
+            table[i * 4 + 1] = c.red;
+            table[i * 4 + 2] = c.green;
+            table[i * 4 + 3] = c.blue;
+            break;
+        }
+    }
+    return writeColorTableBlock(table.data(), kColorTableSize);
+}
+
+bool VelBinWriter::writeParagraphs() {
+    for (const Paragraph& p : paragraphs) {
+        if (!writeParagraphFormat(p.format.data())) return false;
+        for (size_t i = 0; i < p.runFormats.size(); ++i) {
+            const CharFormat& f = p.runFormats[i];
+            const std::string& text = p.runTexts[i];
+            if (!f.isSpecial() && text.empty()) continue;
+            bool terminated = hasTerminator(f.kind()) && !text.empty();
+            size_t length = text.size() + (terminated ? 1 : 0);
+            if (!writeCharFormat(f.data(), static_cast<uint16_t>(length))) return false;
+            if (outputStream.writeBytes(text.data(), static_cast<unsigned>(text.size())) !=
+                static_cast<int>(text.size())) {
+                return false;
+            }
+            if (terminated && outputStream.put(0) == -1) return false;
+        }
+    }
+    return true;
+}
+
+bool VelBinWriter::endDocument() {
+    // An index beyond 16 bits would point at a wrong object.
+    if (pictures.count() > kMaxObjects || footnoteSources.size() > kMaxObjects ||
+        tableSources.size() > kMaxObjects || annotationSources.size() > kMaxObjects) {
+        return false;
+    }
+    OutputStream& doc = outputStream;
+    writeBlock(doc, kSettingsCategory, kSideSettings, settings.data(), kDocumentSettingsSize);
+    writeBlock(doc, kSideCategory, kSideStyleSheet, styleSheetText.data(),
+               static_cast<unsigned>(styleSheetText.size()));
+    writeBlock(doc, kSideCategory, kSideInfo, infoText.data(),
+               static_cast<unsigned>(infoText.size()));
+    OutputStream& pictureStream = preservePictures ? doc : companionStream;
+    for (size_t i = 0; i < pictures.count(); ++i) {
+        std::vector<uint8_t> block(pictures.name(i).begin(), pictures.name(i).end());
+        block.push_back(0);
+        auto data = pictures.data(i);
+        block.insert(block.end(), data.begin(), data.end());
+        writeBlock(pictureStream, kSideCategory, kSidePicture, block.data(),
+                   static_cast<unsigned>(block.size()));
+    }
+    for (const std::string& s : footnoteSources)
+        writeBlock(doc, kSideCategory, kSideFootnote, s.data(), static_cast<unsigned>(s.size()));
+    removeFootnoteMarks();
+    for (const std::string& s : tableSources)
+        writeBlock(doc, kSideCategory, kSideTable, s.data(), static_cast<unsigned>(s.size()));
+    for (const std::string& s : annotationSources)
+        writeBlock(doc, kSideCategory, kSideAnnotation, s.data(), static_cast<unsigned>(s.size()));
+    doc.setCategory(kBodyCategory);
+
+    bool colorsUsed = colors.textCount > 1 || colors.highlightCount > 1;
+    uint64_t runCount = 0;
+    uint64_t textBytes = 0;
+    for (const Paragraph& p : paragraphs) {
+        runCount += p.runFormats.size();
+        for (const std::string& t : p.runTexts) textBytes += t.size();
+    }
+    uint64_t fontBytes = 0;
+    for (const FontEntry& f : indexedFonts) fontBytes += f.name.size() + 3;
+    auto u32 = [](uint64_t v) { return static_cast<unsigned>(std::min<uint64_t>(v, 0xFFFFFFFFu)); };
+    if (doc.put(kCodeDocumentMark) == -1 || doc.put(kCodeStatistics) == -1 ||
+        !doc.writeU32(u32(paragraphs.size())) || !doc.writeU32(u32(runCount)) ||
+        !doc.writeU32(u32(textBytes)) || !doc.writeU32(u32(fontBytes + (colorsUsed ? 128 : 0)))) {
+        return false;
+    }
+    if (!writeFontTable()) return false;
+    if (colorsUsed) writeColorTable();
+    if (pageSetup != kDefaultPageSetup)
+        writeBlock(doc, kSettingsCategory, kSidePageSetup, pageSetup.data(), kPageSetupSize);
+    doc.setCategory(kBodyCategory);
+    return writeParagraphs();
+}
+
+}  // namespace vel

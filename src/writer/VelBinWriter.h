@@ -1,0 +1,181 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "streams/OutputStream.h"
+#include "writer/BinWriter.h"
+#include "writer/PictureStore.h"
+#include "writer/RichFormat.h"
+
+namespace vel {
+
+// The writer of the RTF-to-document job. It collects the whole document as
+// paragraphs of runs and writes it at endDocument, because the body starts
+// with statistics and font and colour tables known only at the end. Until
+// then nothing reaches the document stream (except writeSideBlock).
+//
+// Body text goes to category 0 of the document stream, side blocks to
+// categories 1 and 2; picture blocks go to the companion stream unless
+// pictures are preserved.
+class VelBinWriter : public BinWriter {
+public:
+    struct Paragraph {
+        ParagraphFormat format;
+        CharFormat lastTextFormat;  // of the last ordinary run; used after a special run
+        std::vector<CharFormat> runFormats;
+        std::vector<std::string> runTexts;  // same length as runFormats
+    };
+    struct FontEntry {
+        int number = -1;     // source font number
+        unsigned index = ~0u;  // document font index, once used
+        std::string name;
+        bool used = false;
+        uint8_t charset = 0;
+        uint8_t familyPitch = 0;  // family in the high nibble, pitch in the low
+    };
+    struct ColorEntry {
+        uint8_t red = 0;
+        uint8_t green = 0;
+        uint8_t blue = 0;
+        bool used = false;
+        uint16_t index = 0;
+    };
+    struct ColorMap {
+        std::vector<ColorEntry> sourceColors;
+        std::vector<ColorEntry> textColors;       // entry 0 is black
+        std::vector<ColorEntry> highlightColors;  // entry 0 is white
+        unsigned textCount = 1;       // next text colour index
+        unsigned highlightCount = 1;  // above 1: a highlight was set
+    };
+
+    // Both streams are borrowed and must outlive the writer.
+    VelBinWriter(OutputStream& documentStream, OutputStream& companionStream,
+                 bool preserveStylesheet, bool preservePictures);
+
+    // --- basic output: text goes to the last run ---
+    bool writeByte(int byte) override;
+    bool writeString(const char* text) override;
+    bool writeBytes(const void* data, unsigned length) override;
+
+    // --- document frame ---
+    // Writes everything; false when the body could not be written whole.
+    bool endDocument() override;
+
+    // --- document settings ---
+    bool setDefaultLanguage(int languageId) override;
+    bool setPaperWidth(int twips) override;
+    bool setPaperHeight(int twips) override;
+    bool setLeftMargin(int twips) override;
+    bool setRightMargin(int twips) override;
+    bool setTopMargin(int twips) override;
+    bool setBottomMargin(int twips) override;
+    bool setGutter(int twips) override;
+    bool setPageNumberStart(int firstPage) override;
+    bool setFacingPages(bool on) override;
+    bool setMirrorMargins(bool on) override;
+    bool setLandscape(bool on) override;
+    bool setWidowControl(bool on) override;
+    bool setViewKind(int viewKind) override;
+
+    // --- font table, style sheet, information, colour table ---
+    bool beginFontTable() override;
+    bool addFont(const char* name, int fontNumber, uint8_t charset, uint8_t family,
+                 uint8_t pitch) override;
+    bool setStyleSheet(const char* rtfText) override;
+    bool setDocumentInfo(const char* rtfText) override;
+    bool endColorTable() override;
+    bool addColor(uint8_t red, uint8_t green, uint8_t blue) override;
+    bool writeColorTableBlock(const unsigned char* table, uint16_t length) override;
+
+    // --- character formatting ---
+    bool setBold(bool on) override;
+    bool setItalic(bool on) override;
+    bool setUnderline(bool on) override;
+    bool setStrikeout(bool on) override;
+    bool setSuperscript(bool on) override;
+    bool setSubscript(bool on) override;
+    bool setTextColor(int colorNumber) override;
+    bool setHighlightColor(int colorNumber) override;
+    bool setFontSize(int halfPoints) override;
+    bool setFont(int fontNumber) override;
+
+    // --- paragraphs ---
+    bool endParagraph() override;
+    bool setStyle(int styleNumber) override;
+    bool setAlignment(int alignment) override;
+    bool setSpaceBefore(int twips) override;
+    bool setSpaceAfter(int twips) override;
+    bool setLeftIndent(int twips) override;
+    bool setRightIndent(int twips) override;
+    bool setFirstLineIndent(int twips) override;
+    bool setPageBreakBefore(bool on) override;
+    bool setKeepTogether(bool on) override;
+    bool setKeepWithNext(bool on) override;
+    bool setLineSpacing(int twips) override;
+    bool setLineSpacingMultiple(bool on) override;
+    bool setOutlineLevel(int level) override;
+    bool pageBreak() override;
+
+    // --- objects ---
+    bool insertBookmark(const char* name) override;
+    bool insertTable(const char* tableRtf, const char* tableText) override;
+    bool insertFootnote(const char* noteRtf, const char* noteText, bool endnote) override;
+    bool insertAnnotation(const char* author, const char* annotationRtf,
+                          const char* annotationText) override;
+    bool insertPicture(const char* name, const void* data, unsigned length) override;
+    bool writeSideBlock(int category, int subtype, const void* data, unsigned length) override;
+
+    // --- encoded records, straight to the document stream ---
+    bool writeCharFormat(const unsigned char format[4], uint16_t textLength) override;
+    bool writeParagraphFormat(const unsigned char format[12]) override;
+
+    // --- number mapping ---
+    int colorIndex(int sourceColor) override;
+    int highlightIndex(int sourceColor) override;
+    int fontIndex(int sourceFont) override;
+
+    // One side block (0x06, subtype, u32 length, data) into `category` of
+    // `stream`, which is switched back afterwards. Length 0 writes nothing.
+    virtual bool writeBlock(OutputStream& stream, int category, int subtype, const void* data,
+                            unsigned length);
+
+    // The collected document, for inspection.
+    const std::vector<Paragraph>& document() const { return paragraphs; }
+    // Recorded for the job; nothing the writer does depends on it.
+    bool preservesStylesheet() const { return preserveStylesheet; }
+
+private:
+    Paragraph& lastParagraph() { return paragraphs.back(); }
+    CharFormat& currentFormat();
+    void setStyleBit(uint8_t bit, bool on);
+    void setParagraphFlag(uint8_t bit, bool on);
+    void appendText(const char* data, size_t length);
+    void removeFootnoteMarks();
+    bool writeFontTable();
+    bool writeColorTable();
+    bool writeParagraphs();
+
+    std::vector<Paragraph> paragraphs;
+    std::vector<FontEntry> fonts;
+    unsigned nextFontIndex = 0;
+    bool preserveStylesheet;
+    bool preservePictures;
+    ColorMap colors;
+    bool pageBreakBefore = false;
+    OutputStream& companionStream;  // borrowed
+    DocumentSettings settings;
+    PageSetup pageSetup;
+    std::string styleSheetText;
+    std::string infoText;
+    PictureStore pictures;
+    std::vector<std::string> footnoteSources;
+    std::vector<std::string> tableSources;
+    std::vector<std::string> annotationSources;
+    // Every font that received an index, at that index; a later font table
+    // does not take these entries away.
+    std::vector<FontEntry> indexedFonts;
+};
+
+}  // namespace vel
