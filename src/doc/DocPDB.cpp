@@ -1,0 +1,258 @@
+#include "doc/DocPDB.h"
+
+#include <memory>
+#include <string_view>
+
+#include "streams/VectorInputStream.h"
+
+namespace vel {
+
+DocPDB::DocPDB(const char* name) : PalmPDB(name, kDocType, kDocCreator) {
+    records.push_back(std::make_unique<DocHeaderRecord>());
+    headerRecord = static_cast<DocHeaderRecord*>(records.back().get());
+}
+
+uint16_t DocPDB::textRecordCount() const {
+    const std::size_t n = records.size();
+    const std::size_t b = static_cast<std::size_t>(bookmarks);
+    return n < b + 1 ? 0 : static_cast<uint16_t>(n - b - 1);
+}
+
+DocTextRecord* DocPDB::textRecord(unsigned i) {
+    // Records 1..T are always made by newRecord.
+    return static_cast<DocTextRecord*>(records[i + 1].get());
+}
+
+bool DocPDB::isCompressed() const { return headerRecord != nullptr && headerRecord->isCompressed(); }
+
+int DocPDB::put(int b) {
+    if (current == nullptr) return -1;
+    if (current->size() == static_cast<unsigned>(maxRecordBytes)) newRecord(current->attributes(), 0);
+    if (current == nullptr) return -1;
+    if (b == -1) return -1;
+    b = current->put(b);
+    ++totalLength;
+    if (headerRecord != nullptr) headerRecord->setTextLength(totalLength);
+    return b;
+}
+
+PalmRecord* DocPDB::newRecord(uint8_t attributes, uint32_t uniqueId) {
+    auto r = std::make_unique<DocTextRecord>(maxRecordBytes, attributes, uniqueId);
+    PalmRecord* made = r.get();
+    if (bookmarks == 0 || records.size() < static_cast<std::size_t>(bookmarks)) {
+        records.push_back(std::move(r));
+    } else {
+        records.insert(records.end() - bookmarks, std::move(r));
+    }
+    if (headerRecord != nullptr) headerRecord->setRecordCount(textRecordCount());
+    current = made;
+    return made;
+}
+
+bool DocPDB::deleteRecord(unsigned i) {
+    if (i == 0 || i >= recordCount()) return false;
+    if (i > textRecordCount()) {
+        // A bookmark: the text records stay as they are.
+        --bookmarks;
+        return PalmPDB::deleteRecord(i);
+    }
+    if (!isCompressed()) {
+        unsigned s = records[i]->size();
+        totalLength = totalLength > s ? totalLength - s : 0;
+    }
+    if (headerRecord != nullptr && headerRecord->recordCount() > 0) {
+        headerRecord->setRecordCount(static_cast<uint16_t>(headerRecord->recordCount() - 1));
+    }
+    return PalmPDB::deleteRecord(i);
+}
+
+bool DocPDB::rebuildHeader() {
+    if (headerRecord == nullptr) return false;
+    headerRecord->clearSizes();
+    uint32_t sum = 0;
+    const unsigned count = textRecordCount();
+    for (unsigned i = 0; i < count; ++i) {
+        unsigned s = textRecord(i)->size();
+        headerRecord->addSize(static_cast<uint16_t>(s));
+        sum += s;
+    }
+    headerRecord->setTextLength(sum);
+    return true;
+}
+
+bool DocPDB::compress() {
+    if (isCompressed()) return true;
+    if (headerRecord == nullptr) return false;
+    const unsigned count = textRecordCount();
+    // A larger record could not be decompressed again, and its size would not
+    // fit the header's 16-bit size table.
+    for (unsigned i = 0; i < count; ++i) {
+        if (textRecord(i)->size() > static_cast<unsigned>(maxRecordBytes)) return false;
+    }
+    rebuildHeader();
+    for (unsigned i = 0; i < count; ++i) {
+        if (!textRecord(i)->compress()) return false;
+    }
+    headerRecord->setCompressed(true);
+    return true;
+}
+
+bool DocPDB::compressSideRecords() {
+    if (headerRecord == nullptr || isCompressed() || headerRecord->sideRecordsCompressed()) return false;
+    const unsigned count = textRecordCount();
+    for (unsigned i = 0; i < count; ++i) {
+        DocTextRecord* r = textRecord(i);
+        if (r->category() != 0 && r->size() > static_cast<unsigned>(maxRecordBytes)) return false;
+    }
+    rebuildHeader();
+    for (unsigned i = 0; i < count; ++i) {
+        DocTextRecord* r = textRecord(i);
+        if (r->category() != 0 && !r->compress()) return false;
+    }
+    headerRecord->setSideRecordsCompressed(true);
+    return true;
+}
+
+bool DocPDB::decompress() {
+    if (records.empty() || headerRecord == nullptr) return false;
+    const bool all = isCompressed();
+    const bool side = headerRecord->sideRecordsCompressed();
+    for (unsigned i = 1; i <= headerRecord->recordCount(); ++i) {
+        if (i >= recordCount()) return false;
+        auto* r = dynamic_cast<DocTextRecord*>(records[i].get());
+        if (r == nullptr) return false;
+        if ((all || (side && r->category() != 0)) && !r->decompress()) return false;
+    }
+    headerRecord->setCompressed(false);
+    headerRecord->setSideRecordsCompressed(false);
+    return checkSideRecords();
+}
+
+bool DocPDB::checkSideRecords() {
+    if (headerRecord == nullptr || isCompressed() || headerRecord->sideRecordsCompressed()) return false;
+    // Side records written here start with the side block code 6; others are not ours.
+    if (textRecordCount() != 0) {
+        DocTextRecord* first = textRecord(0);
+        if (first->category() != 0 && first->size() > 0 && first->at(0) != 6) return removeSideRecords();
+    }
+    return true;
+}
+
+bool DocPDB::removeSideRecords() {
+    if (headerRecord == nullptr || isCompressed() || headerRecord->sideRecordsCompressed()) return false;
+    for (unsigned i = 1; i < recordCount() && i <= textRecordCount();) {
+        if (records[i]->category() != 0) {
+            deleteRecord(i);
+        } else {
+            ++i;
+        }
+    }
+    headerRecord->setSideRecordsCompressed(false);
+    return true;
+}
+
+unsigned DocPDB::sideDataSize() {
+    unsigned sum = 0;
+    const unsigned count = textRecordCount();
+    for (unsigned i = 0; i < count; ++i) {
+        DocTextRecord* r = textRecord(i);
+        if (r->category() != 0) sum += r->size();
+    }
+    return sum;
+}
+
+DocBookmarkRecord* DocPDB::bookmarkAt(unsigned position) {
+    for (std::size_t i = records.size() - static_cast<std::size_t>(bookmarks); i < records.size(); ++i) {
+        auto* b = static_cast<DocBookmarkRecord*>(records[i].get());
+        if (b->position() == position) return b;
+    }
+    return nullptr;
+}
+
+bool DocPDB::addBookmark(const char* name) {
+    if (name != nullptr && name[0] == '_') return true;
+    records.push_back(std::make_unique<DocBookmarkRecord>(name, totalLength));
+    ++bookmarks;
+    return true;
+}
+
+bool DocPDB::isRich() {
+    if (typeCode != kVelmoraType || creatorCode != kVelmoraCreator || textRecordCount() == 0) return false;
+    if (headerRecord != nullptr && (headerRecord->version() & 4) != 0) return true;
+    DocTextRecord* first = textRecord(0);
+    return first->size() > 0 && first->at(0) == 2;
+}
+
+bool DocPDB::isRtfText() {
+    if (textRecordCount() == 0) return true;
+    const std::vector<uint8_t>& b = textRecord(0)->bytes();
+    if (b.empty()) return true;
+    std::string_view text(reinterpret_cast<const char*>(b.data()), b.size());
+    return text.find("\\rtf") != std::string_view::npos;
+}
+
+bool DocPDB::write(OutputStream& out) {
+    if (!isCompressed()) compressSideRecords();
+    return PalmPDB::write(out);
+}
+
+bool DocPDB::read(InputStream& in) {
+    clearRecords();
+    headerRecord = nullptr;
+    bookmarks = 0;
+    dropped = 0;
+    totalLength = 0;
+    if (!PalmPDB::read(in)) return false;
+    if (records.empty()) return false;
+
+    // Record 0 was read as plain bytes: parse it as the header.
+    {
+        PalmRecord& raw = *records[0];
+        auto h = std::make_unique<DocHeaderRecord>(raw.attributes(), raw.uniqueId());
+        VectorInputStream bytes(raw.bytes());
+        if (!h->read(bytes, raw.size())) return false;
+        headerRecord = h.get();
+        if (current == records[0].get()) current = nullptr;
+        records[0] = std::move(h);
+    }
+    if (recordCount() <= headerRecord->recordCount()) {
+        headerRecord->setRecordCount(static_cast<uint16_t>(recordCount() - 1));
+    }
+    // Categories 3..15 are not ours. Dropping one among the text records lowers
+    // the text record count; one among the bookmarks does not.
+    for (unsigned i = 1; i < recordCount();) {
+        if (records[i]->category() > 2) {
+            if (current == records[i].get()) current = nullptr;
+            records.erase(records.begin() + i);
+            ++dropped;
+            if (i <= headerRecord->recordCount() && headerRecord->recordCount() > 0) {
+                headerRecord->setRecordCount(static_cast<uint16_t>(headerRecord->recordCount() - 1));
+            }
+        } else {
+            ++i;
+        }
+    }
+    bookmarks = static_cast<int>(recordCount()) - headerRecord->recordCount() - 1;
+    if (bookmarks < 0) bookmarks = 0;
+    for (std::size_t i = records.size() - static_cast<std::size_t>(bookmarks); i < records.size();) {
+        PalmRecord& raw = *records[i];
+        auto b = std::make_unique<DocBookmarkRecord>(raw.attributes(), raw.uniqueId());
+        VectorInputStream bytes(raw.bytes());
+        if (current == &raw) current = nullptr;
+        if (b->read(bytes, raw.size())) {
+            records[i] = std::move(b);
+            ++i;
+        } else {
+            records.erase(records.begin() + static_cast<std::ptrdiff_t>(i));
+            --bookmarks;
+            ++dropped;
+        }
+    }
+    totalLength = headerRecord->textLength();
+    headerRecord->setSideRecordsCompressed(true);
+    const unsigned count = textRecordCount();
+    current = count > 0 ? textRecord(count - 1) : nullptr;
+    return true;
+}
+
+}  // namespace vel

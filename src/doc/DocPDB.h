@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+
+#include "doc/DocBookmarkRecord.h"
+#include "doc/DocHeaderRecord.h"
+#include "doc/DocTextRecord.h"
+#include "doc/PalmDocCodec.h"
+#include "pdb/PalmPDB.h"
+#include "streams/InputStream.h"
+#include "streams/OutputStream.h"
+
+namespace vel {
+
+inline constexpr uint32_t kDocType = fourCharCode("TEXt");
+inline constexpr uint32_t kDocCreator = fourCharCode("REAd");
+inline constexpr uint32_t kVelmoraType = fourCharCode("Vrch");
+inline constexpr uint32_t kVelmoraCreator = fourCharCode("Velm");
+
+// A document database: record 0 is the header record, records 1..T are text
+// records of at most maxRecordSize uncompressed bytes in text order, and the
+// last B records are bookmarks. Text records of category 0 hold the body,
+// those of categories 1 and 2 are side records; 3..15 are not accepted.
+//
+// Compression state: the header's version says whether all text records are
+// compressed; independently its sideRecordsCompressed flag says the side
+// records are compressed while the body is not. Every file written holds its
+// side records compressed.
+class DocPDB : public PalmPDB {
+public:
+    // Type "TEXt", creator "REAd"; record 0 is a new header record (not current).
+    explicit DocPDB(const char* name);
+    // Appends to the current text record, starting a new one of the same
+    // category once it holds maxRecordSize bytes; counts textLength.
+    int put(int b) override;
+    ~DocPDB() override = default;
+
+    // Compresses the side records of an uncompressed database first.
+    [[nodiscard]] bool write(OutputStream& out) override;
+    // False when the container cannot be read, there is no record or record 0
+    // is not a valid header. Records of category 3..15 and invalid bookmarks
+    // are dropped (see droppedRecords).
+    [[nodiscard]] bool read(InputStream& in) override;
+    // A new empty text record before the bookmarks, made current.
+    PalmRecord* newRecord(uint8_t attributes, uint32_t uniqueId) override;
+    // Never the header (i = 0).
+    bool deleteRecord(unsigned i) override;
+
+    // Defined with the conversion to RTF, outside this library; non-virtual
+    // so that the database links without it.
+    bool toRtfStream(OutputStream& out, InputStream* companion, int charset, int16_t codePage);
+    bool plainToRtf(OutputStream& out, int charset, int16_t codePage);
+    virtual bool reservedCheck() { return true; }
+
+    // T: the records between the header and the bookmarks.
+    uint16_t textRecordCount() const;
+    // Text index i (from 0) is record i + 1; i below textRecordCount().
+    DocTextRecord* textRecord(unsigned i);
+    DocHeaderRecord* header() const { return headerRecord; }
+    bool isCompressed() const;
+    bool isRich();
+    bool isRtfText();
+
+    [[nodiscard]] bool compress();
+    [[nodiscard]] bool decompress();
+    bool compressSideRecords();
+    bool removeSideRecords();
+    bool checkSideRecords();
+    bool rebuildHeader();
+    // Total size of the side records as held.
+    unsigned sideDataSize();
+    // The first bookmark at position, or null.
+    DocBookmarkRecord* bookmarkAt(unsigned position);
+    // A name starting with '_' is not stored (still true).
+    bool addBookmark(const char* name);
+
+    int maxRecordSize() const { return maxRecordBytes; }
+    uint32_t textLength() const { return totalLength; }
+    int bookmarkCount() const { return bookmarks; }
+    // Records the last read dropped: categories 3..15 and invalid bookmarks.
+    unsigned droppedRecords() const { return dropped; }
+
+private:
+    int maxRecordBytes = static_cast<int>(kMaxRecordSize);
+    uint32_t totalLength = 0;
+    int bookmarks = 0;
+    unsigned dropped = 0;
+    DocHeaderRecord* headerRecord = nullptr;  // record 0, owned by the record list
+};
+
+}  // namespace vel

@@ -1,0 +1,89 @@
+// The conversion of a document database to RTF. It lives apart from the
+// database itself because it drives the binary-to-RTF translator, which in
+// turn reads document streams.
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "doc/DocInputStream.h"
+#include "doc/DocPDB.h"
+#include "doc2rtf/VelBinToRTFParser.h"
+#include "rtfwrite/RTFWriter.h"
+#include "streams/InputStreamBuffer.h"
+#include "streams/StringOutputStream.h"
+
+namespace vel {
+
+bool DocPDB::toRtfStream(OutputStream& out, InputStream* companion, int charset,
+                         int16_t codePage) {
+    if (!decompress()) return false;
+    if (!isRich()) return plainToRtf(out, charset, codePage);
+
+    // The companion's own RTF is thrown away: only its pictures are used.
+    std::unique_ptr<InputStreamBuffer> companionBuffer;
+    std::unique_ptr<StringOutputStream> discarded;
+    std::unique_ptr<VelBinToRTFParser> companionParser;
+    if (companion != nullptr) {
+        companionBuffer = std::make_unique<InputStreamBuffer>(*companion);
+        discarded = std::make_unique<StringOutputStream>();
+        companionParser =
+            std::make_unique<VelBinToRTFParser>(*companionBuffer, *discarded, nullptr);
+    }
+    DocInputStream text(*this);
+    InputStreamBuffer buffer(text);
+    VelBinToRTFParser parser(buffer, out, companionParser.get());
+    return parser.parse();
+}
+
+bool DocPDB::plainToRtf(OutputStream& out, int charset, int16_t codePage) {
+    // Text that already is RTF goes through byte for byte.
+    bool rtf = isRtfText();
+    RTFWriter writer(out, !rtf, charset, static_cast<uint16_t>(codePage));
+    if (!rtf) {
+        writer.beginDocument();
+        out.put('\n');
+        writer.beginFontTable();
+        writer.writeFontEntry("Times New Roman", static_cast<uint8_t>(charset), 0x10, 0);
+        writer.endFontTable();
+        out.put('\n');
+    }
+
+    // The first bookmark at each position, in text order, so that the text
+    // is walked once however many bookmarks there are.
+    std::vector<std::pair<uint32_t, std::string>> marks;
+    uint16_t texts = textRecordCount();
+    for (unsigned i = texts + 1u; i < recordCount(); ++i) {
+        if (auto* mark = dynamic_cast<DocBookmarkRecord*>(record(i))) {
+            marks.emplace_back(mark->position(), mark->name());
+        }
+    }
+    std::stable_sort(marks.begin(), marks.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::size_t nextMark = 0;
+
+    uint32_t position = 0;
+    for (unsigned t = 0; t < texts; ++t) {
+        DocTextRecord* text = textRecord(t);
+        const uint8_t* bytes = text->data();
+        unsigned size = text->size();
+        for (unsigned k = 0; k < size; ++k, ++position) {
+            while (nextMark < marks.size() && marks[nextMark].first < position) ++nextMark;
+            if (nextMark < marks.size() && marks[nextMark].first == position) {
+                if (!writer.insertBookmark(marks[nextMark].second.c_str())) return false;
+                // Later bookmarks at the same position are not written.
+                while (nextMark < marks.size() && marks[nextMark].first == position) ++nextMark;
+            }
+            uint8_t b = bytes[k];
+            if (!rtf && b == '\n' && !writer.endParagraph()) return false;
+            if (!writer.writeByte(b)) return false;
+        }
+    }
+
+    // The closing is checked too: a failed final write is a failed conversion.
+    if (!rtf) return writer.endDocument() && out.put('\n') != -1;
+    return true;
+}
+
+}  // namespace vel
