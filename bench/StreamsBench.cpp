@@ -1,0 +1,39 @@
+// Byte-at-a-time reading through InputStreamBuffer, the path every parser takes.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "streams/InputStreamBuffer.h"
+#include "streams/StringInputStream.h"
+#include "streams/StringOutputStream.h"
+
+namespace {
+
+void BM_InputStreamBufferGet(benchmark::State& state) {
+    std::string text(static_cast<std::size_t>(state.range(0)), 'a');
+    for (std::size_t i = 0; i < text.size(); i += 7) text[i] = static_cast<char>('a' + i % 26);
+    for (auto _ : state) {
+        vel::StringInputStream source(text.data());
+        vel::InputStreamBuffer buffer(source);
+        long sum = 0;
+        for (int b; (b = buffer.get()) != -1;) sum += b;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_InputStreamBufferGet)->Arg(1 << 20)->Arg(10 << 20);
+
+void BM_StringOutputStreamPut(benchmark::State& state) {
+    for (auto _ : state) {
+        vel::StringOutputStream out;
+        vel::OutputStream& base = out;
+        for (int64_t i = 0; i < state.range(0); ++i) base.put(static_cast<int>(i & 0x7F));
+        benchmark::DoNotOptimize(out.text().data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_StringOutputStreamPut)->Arg(1 << 20);
+
+}  // namespace
+
+BENCHMARK_MAIN();
