@@ -1,0 +1,30 @@
+#include "rtfread/RTFFnCommentExtractor.h"
+
+#include <cstring>
+
+namespace vel {
+
+int RTFFnCommentExtractor::handleParagraphEnd(const RTFTokenKeyword& /*keyword*/) {
+    (void)output.put('\n');
+    return kRtfOk;
+}
+
+// The note's own text is wanted: the group is read, not skipped.
+int RTFFnCommentExtractor::handleFootnote(const RTFTokenKeyword& /*keyword*/) { return kRtfOk; }
+
+// Reads the word after "\*": an annotation's text is kept, every other starred
+// group is skipped. The word is consumed here, not dispatched.
+int RTFFnCommentExtractor::handleIgnorableDestination(const RTFTokenKeyword& /*keyword*/) {
+    int ch = input.get();
+    if (ch == '\\') {
+        RTFTokenKeyword word;
+        if (!readKeyword(word)) return kRtfSyntax;
+        skipping = std::strcmp(word.name(), "annotation") == 0 ? 0 : 1;
+        return kRtfOk;
+    }
+    input.unget(ch);
+    skipping = 1;
+    return kRtfOk;
+}
+
+}  // namespace vel

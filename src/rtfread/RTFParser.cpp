@@ -1,0 +1,867 @@
+#include "rtfread/RTFParser.h"
+
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "rtfread/RTFKeywordTable.h"
+
+namespace vel {
+
+namespace {
+
+constexpr int kRawChunk = 32768;
+
+bool isLetter(int ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); }
+bool isDigit(int ch) { return ch >= '0' && ch <= '9'; }
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+void storeInt(unsigned char* base, uint16_t offset, int32_t value) {
+    std::memcpy(base + offset, &value, sizeof value);
+}
+
+}  // namespace
+
+RTFParser::RTFParser(InputStreamBuffer& input, bool translateSpecialCharacters, bool skipBinary)
+    : Parser(input),
+      translateSpecialCharacters(translateSpecialCharacters),
+      skipBinary(skipBinary) {
+    resetCharacter();
+    deliveredCharacter = character;
+    deliveredParagraph = paragraph;
+    RTFParser::onCharset(kCharsetAnsi);
+}
+
+RTFParser::~RTFParser() = default;
+
+void RTFParser::resetCharacter() {
+    character = CharacterProperties{};
+    character.font = defaultFont;
+}
+
+bool RTFParser::parse() {
+    textLength = 0;
+    document = DocumentProperties{};
+    resetCharacter();
+    section = SectionProperties{};
+    paragraph = ParagraphProperties{};
+    deliveredCharacter = character;
+    deliveredParagraph = paragraph;
+    defaultFont = 0;
+
+    while (depth >= 0) {
+        int ch = input.get();
+        int result = kRtfOk;
+        switch (ch) {
+            case -1:
+                (void)flushText();
+                if (depth > 0) {
+                    setParseError(kRtfUnclosedGroup);
+                    return false;
+                }
+                return true;
+            case '\r':
+            case '\n':
+            case 0:
+                continue;
+            case '\\':
+                if (textLength != 0) (void)flushText();
+                result = dispatchControl();
+                break;
+            case '{':
+                if (textLength != 0) (void)flushText();
+                result = pushGroup(true);
+                break;
+            case '}':
+                if (textLength != 0) (void)flushText();
+                // A stray "}" and a refused group end are ignored.
+                if (popGroup(true) == kRtfOk) {
+                    deliverCharacterChanges();
+                    deliverParagraphChanges();
+                }
+                break;
+            default:
+                if (skipping != 0) continue;
+                result = textChar(ch);
+                break;
+        }
+        if (result != kRtfOk) {
+            setParseError(result);
+            return false;
+        }
+    }
+    setParseError(kRtfNegativeDepth);
+    return false;
+}
+
+// --- lexing ---
+
+bool RTFParser::readKeyword(RTFTokenKeyword& t) {
+    int ch = input.get();
+    if (ch < 0) {
+        setParseError(kRtfEndOfInput);
+        return false;
+    }
+    t.parameterChars[0] = '\0';
+    if (!isLetter(ch)) {
+        // Control symbol: one character, nothing after it is consumed.
+        t.nameText[0] = static_cast<char>(ch);
+        t.nameText[1] = '\0';
+        t.nameSize = 1;
+        t.parameterPresent = false;
+        if (ch == '\'') {
+            int v = 0;
+            if (!readHexByte(v)) return false;
+            t.parameterValue = v;
+            t.parameterChars[0] = kHexDigits[v >> 4];
+            t.parameterChars[1] = kHexDigits[v & 15];
+            t.parameterChars[2] = '\0';
+            t.parameterPresent = true;
+        }
+        return true;
+    }
+    // Control word: the letters, truncated to the name capacity (a truncated
+    // name is longer than any known word, so it matches nothing).
+    int n = 0;
+    do {
+        if (n < RTFTokenKeyword::kMaxNameLength) t.nameText[n++] = static_cast<char>(ch);
+        ch = input.get();
+    } while (isLetter(ch));
+    t.nameText[n] = '\0';
+    t.nameSize = static_cast<uint8_t>(n);
+
+    bool negative = false;
+    if (ch == '-') {
+        negative = true;
+        ch = input.get();
+        if (ch < 0) {
+            setParseError(kRtfEndOfInput);
+            return false;
+        }
+    }
+    if (isDigit(ch)) {
+        int p = 0;
+        if (negative) t.parameterChars[p++] = '-';
+        constexpr int64_t kLimit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
+        int64_t v = 0;
+        do {
+            if (p < RTFTokenKeyword::kMaxParameterLength) t.parameterChars[p++] = static_cast<char>(ch);
+            v = v * 10 + (ch - '0');
+            if (v > kLimit) v = kLimit;  // saturate; the digits are still consumed
+            ch = input.get();
+        } while (isDigit(ch));
+        t.parameterChars[p] = '\0';
+        if (negative) {
+            t.parameterValue = static_cast<int32_t>(-v);
+        } else {
+            t.parameterValue = static_cast<int32_t>(v > kLimit - 1 ? kLimit - 1 : v);
+        }
+        t.parameterPresent = true;
+    } else {
+        t.parameterPresent = false;  // a lone minus sign is dropped
+    }
+    if (ch != ' ') input.unget(ch);
+    return true;
+}
+
+bool RTFParser::readHexByte(int& value) {
+    int v = 0;
+    for (int i = 0; i < 2; ++i) {
+        int ch = input.get();
+        if (ch < 0) {
+            setParseError(kRtfEndOfInput);
+            return false;
+        }
+        if (isDigit(ch)) {
+            v = v * 16 + (ch - '0');
+        } else if (ch >= 'a' && ch <= 'f') {
+            v = v * 16 + (ch - 'a' + 10);
+        } else if (ch >= 'A' && ch <= 'F') {
+            v = v * 16 + (ch - 'A' + 10);
+        } else {
+            setParseError(kRtfBadHexDigit);
+            return false;
+        }
+    }
+    value = v;
+    return true;
+}
+
+bool RTFParser::skipBinaryData(int count) {
+    if (count < 0) {
+        setParseError(kRtfBadBinary);
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (input.get() < 0) {
+            setParseError(kRtfBadBinary);
+            return false;
+        }
+    }
+    return true;
+}
+
+// --- control dispatch ---
+
+int RTFParser::dispatchControl() {
+    if (!readKeyword(token)) return kRtfSyntax;
+    const KeywordEntry* entry = findKeyword(std::string_view(token.name(), token.nameLength()));
+    if (skipping != 0) {
+        // Binary data inside a skipped group is skipped too: its bytes may
+        // hold braces that must not end groups.
+        if (skipBinary && entry != nullptr && entry->bin && token.hasParameter()) {
+            return skipBinaryData(token.parameter()) ? kRtfOk : kRtfSyntax;
+        }
+        return kRtfOk;
+    }
+    if (token.isHexEscape()) return textChar(token.parameter());
+    if (entry != nullptr) {
+        if (translateSpecialCharacters && entry->special >= 0) {
+            return textChar((*specialTable)[entry->special].code);
+        }
+        if (skipBinary && entry->bin) {
+            if (!token.hasParameter()) return kRtfBadBinary;
+            return skipBinaryData(token.parameter()) ? kRtfOk : kRtfSyntax;
+        }
+        if (entry->keyword >= 0) {
+            const KeywordRow& row = kKeywordTable[entry->keyword];
+            int value = (row.ignoreParameter || !token.hasParameter()) ? row.defaultValue
+                                                                       : token.parameter();
+            int result = applyProperty(row.property, value);
+            if (kPropertyTable[row.property].action == PropertyAction::Flag) value = value != 0;
+            callFormattingHandler(static_cast<int>(row.handler), token, value);
+            return result;
+        }
+        if (entry->destination != Destination::None) {
+            int result = dispatchDestination(static_cast<int>(entry->destination), token);
+            if (result >= 0) return result;
+        }
+        if (entry->page) {
+            (void)handlePageBreak(token);
+            return kRtfOk;
+        }
+    }
+    return handleUnknownKeyword(token);
+}
+
+// Answers the control word's result, or -1 when the word counts as not taken.
+int RTFParser::dispatchDestination(int destination, const RTFTokenKeyword& k) {
+    switch (static_cast<Destination>(destination)) {
+        case Destination::None: return -1;
+        case Destination::ParagraphEnd: return handleParagraphEnd(k) == 0 ? 0 : -1;
+        case Destination::TableRowStart: {
+            int r = handleTableRowStart(k);
+            if (r == 0) return 0;
+            // A table whose groups do not match the text around it is
+            // recorded and reading goes on; any other failure stops.
+            if (r == kRtfNegativeDepth || r == kRtfGroupAllocFailed) {
+                setParseError(r);
+                return -1;
+            }
+            return r;
+        }
+        case Destination::TableRowEnd: (void)handleTableRowEnd(k); return 0;
+        case Destination::TableCellEnd: (void)handleTableCellEnd(k); return 0;
+        case Destination::Ignorable: return handleIgnorableDestination(k);
+        case Destination::FontTable: return handleFontTable(k);
+        case Destination::ColorTable: return handleColorTable(k);
+        case Destination::StyleSheet: return handleStyleSheet(k);
+        case Destination::Info: return handleInfo(k);
+        case Destination::Picture: return handlePicture(k);
+        case Destination::Shape: return handleShape(k);
+        case Destination::Footnote: return handleFootnote(k);
+        case Destination::Author: return handleAuthor(k);
+        case Destination::BackupTime: return handleBackupTime(k);
+        case Destination::Comment: return handleComment(k);
+        case Destination::CreationTime: return handleCreationTime(k);
+        case Destination::DocComment: return handleDocComment(k);
+        case Destination::Footer: return handleFooter(k);
+        case Destination::FooterFirst: return handleFooterFirst(k);
+        case Destination::FooterLeft: return handleFooterLeft(k);
+        case Destination::FooterRight: return handleFooterRight(k);
+        case Destination::FootnoteContinuationNotice: return handleFootnoteContinuationNotice(k);
+        case Destination::FootnoteSeparator: return handleFootnoteSeparator(k);
+        case Destination::FootnoteContinuationSeparator:
+            return handleFootnoteContinuationSeparator(k);
+        case Destination::Header: return handleHeader(k);
+        case Destination::HeaderFirst: return handleHeaderFirst(k);
+        case Destination::HeaderLeft: return handleHeaderLeft(k);
+        case Destination::HeaderRight: return handleHeaderRight(k);
+        case Destination::Keywords: return handleKeywords(k);
+        case Destination::Operator: return handleOperator(k);
+        case Destination::PrintTime: return handlePrintTime(k);
+        case Destination::Private: return handlePrivate(k);
+        case Destination::RevisionTime: return handleRevisionTime(k);
+        case Destination::IndexRange: return handleIndexRange(k);
+        case Destination::Subject: return handleSubject(k);
+        case Destination::TocEntry: return handleTocEntry(k);
+        case Destination::IndexText: return handleIndexText(k);
+        case Destination::IndexEntry: return handleIndexEntry(k);
+    }
+    return -1;
+}
+
+bool RTFParser::applyKeyword(const RTFTokenKeyword& keyword, bool notify, int& result) {
+    const KeywordEntry* entry = findKeyword(std::string_view(keyword.name(), keyword.nameLength()));
+    if (entry == nullptr || entry->keyword < 0) return false;
+    const KeywordRow& row = kKeywordTable[entry->keyword];
+    int value = (row.ignoreParameter || !keyword.hasParameter()) ? row.defaultValue
+                                                                 : keyword.parameter();
+    result = applyProperty(row.property, value);
+    if (notify) {
+        if (kPropertyTable[row.property].action == PropertyAction::Flag) value = value != 0;
+        callFormattingHandler(static_cast<int>(row.handler), keyword, value);
+    }
+    return true;
+}
+
+int RTFParser::applyProperty(int property, int value) {
+    if (skipping != 0) return kRtfOk;
+    if (property < 0 || property >= kPropertyCount) return kRtfBadProperty;
+    const PropertyRow& row = kPropertyTable[property];
+    unsigned char* base = nullptr;
+    switch (row.target) {
+        case PropertyTarget::Character: base = reinterpret_cast<unsigned char*>(&character); break;
+        case PropertyTarget::Paragraph: base = reinterpret_cast<unsigned char*>(&paragraph); break;
+        case PropertyTarget::Section: base = reinterpret_cast<unsigned char*>(&section); break;
+        case PropertyTarget::Document: base = reinterpret_cast<unsigned char*>(&document); break;
+        case PropertyTarget::None:
+            if (row.action != PropertyAction::Special) return kRtfBadProperty;
+            break;
+    }
+    switch (row.action) {
+        case PropertyAction::Byte: base[row.offset] = static_cast<unsigned char>(value & 0xFF); break;
+        case PropertyAction::Flag: base[row.offset] = value != 0 ? 1 : 0; break;
+        case PropertyAction::Int: storeInt(base, row.offset, value); break;
+        case PropertyAction::Special:
+            switch (row.special) {
+                case SpecialAction::ResetParagraph:
+                    paragraph = ParagraphProperties{};
+                    deliverParagraphChanges();
+                    break;
+                case SpecialAction::ResetCharacter:
+                    resetCharacter();
+                    deliverCharacterChanges();
+                    break;
+                case SpecialAction::ResetSection: section = SectionProperties{}; break;
+                case SpecialAction::None: return kRtfBadProperty;
+            }
+            break;
+        case PropertyAction::None: return kRtfBadProperty;
+    }
+    return kRtfOk;
+}
+
+void RTFParser::callFormattingHandler(int handler, const RTFTokenKeyword& k, int v) {
+    switch (static_cast<FormatHandler>(handler)) {
+        case FormatHandler::None: break;
+        case FormatHandler::Bold: handleBold(k, v); break;
+        case FormatHandler::Italic: handleItalic(k, v); break;
+        case FormatHandler::Underline: handleUnderline(k, v); break;
+        case FormatHandler::Strikeout: handleStrikeout(k, v); break;
+        case FormatHandler::LeftIndent: handleLeftIndent(k, v); break;
+        case FormatHandler::RightIndent: handleRightIndent(k, v); break;
+        case FormatHandler::FirstLineIndent: handleFirstLineIndent(k, v); break;
+        case FormatHandler::SectionBreakPage: handleSectionBreakPage(k, v); break;
+        case FormatHandler::AlignCenter: handleAlignCenter(k, v); break;
+        case FormatHandler::AlignLeft: handleAlignLeft(k, v); break;
+        case FormatHandler::AlignRight: handleAlignRight(k, v); break;
+        case FormatHandler::AlignJustify: handleAlignJustify(k, v); break;
+        case FormatHandler::PaperWidth: handlePaperWidth(k, v); break;
+        case FormatHandler::PaperHeight: handlePaperHeight(k, v); break;
+        case FormatHandler::MarginLeft: handleMarginLeft(k, v); break;
+        case FormatHandler::MarginRight: handleMarginRight(k, v); break;
+        case FormatHandler::MarginTop: handleMarginTop(k, v); break;
+        case FormatHandler::MarginBottom: handleMarginBottom(k, v); break;
+        case FormatHandler::PageNumberStart: handlePageNumberStart(k, v); break;
+        case FormatHandler::FacingPages: handleFacingPages(k, v); break;
+        case FormatHandler::Landscape: handleLandscape(k, v); break;
+        case FormatHandler::SpaceBefore: handleSpaceBefore(k, v); break;
+        case FormatHandler::SpaceAfter: handleSpaceAfter(k, v); break;
+        case FormatHandler::FontSize: handleFontSize(k, v); break;
+        case FormatHandler::Font: handleFont(k, v); break;
+        case FormatHandler::NoSuperSub: handleNoSuperSub(k, v); break;
+        case FormatHandler::Superscript: handleSuperscript(k, v); break;
+        case FormatHandler::Subscript: handleSubscript(k, v); break;
+        // Called with the character set's own number, not the keyword's value.
+        case FormatHandler::Charset:
+            onCharset(std::strcmp(k.name(), "mac") == 0 ? kCharsetMac : kCharsetAnsi);
+            break;
+        case FormatHandler::Style: handleStyle(k, v); break;
+        case FormatHandler::PageBreakBefore: handlePageBreakBefore(k, v); break;
+        case FormatHandler::KeepTogether: handleKeepTogether(k, v); break;
+        case FormatHandler::KeepWithNext: handleKeepWithNext(k, v); break;
+        case FormatHandler::TextColor: handleTextColor(k, v); break;
+        case FormatHandler::Highlight: handleHighlight(k, v); break;
+        case FormatHandler::LineSpacing: handleLineSpacing(k, v); break;
+        case FormatHandler::LineSpacingMultiple: handleLineSpacingMultiple(k, v); break;
+        case FormatHandler::OutlineLevel: handleOutlineLevel(k, v); break;
+        case FormatHandler::DefaultFont: (void)handleDefaultFont(k, v); break;
+        case FormatHandler::DefaultLanguage: handleDefaultLanguage(k, v); break;
+        case FormatHandler::WidowControl: handleWidowControl(k, v); break;
+        case FormatHandler::MirrorMargins: handleMirrorMargins(k, v); break;
+        case FormatHandler::Gutter: handleGutter(k, v); break;
+        case FormatHandler::ViewKind: handleViewKind(k, v); break;
+    }
+}
+
+// --- groups ---
+
+int RTFParser::pushGroup(bool notify) {
+    if (depth >= kMaxGroupDepth) return kRtfGroupAllocFailed;
+    groups.push_back(SavedGroup{character, paragraph, section, document, skipping});
+    ++depth;
+    return notify ? onGroupStart() : kRtfOk;
+}
+
+int RTFParser::popGroup(bool notify) {
+    if (groups.empty()) return kRtfNegativeDepth;
+    if (notify && skipping != groups.back().skipping) {
+        if (int r = onDestinationEnd(skipping); r != 0) return r;
+        if (groups.empty()) return kRtfNegativeDepth;
+    }
+    deliveredCharacter = character;
+    deliveredParagraph = paragraph;
+    const SavedGroup& g = groups.back();
+    character = g.character;
+    paragraph = g.paragraph;
+    section = g.section;
+    document = g.document;
+    skipping = g.skipping;
+    groups.pop_back();
+    --depth;
+    return kRtfOk;
+}
+
+void RTFParser::deliverCharacterChanges() {
+    const CharacterProperties& c = character;
+    CharacterProperties& d = deliveredCharacter;
+    if (d.bold != c.bold) handleBold(RTFTokenKeyword("b"), c.bold);
+    if (d.underline != c.underline) handleUnderline(RTFTokenKeyword("ul"), c.underline);
+    if (d.italic != c.italic) handleItalic(RTFTokenKeyword("i"), c.italic);
+    if (d.strikeout != c.strikeout) handleStrikeout(RTFTokenKeyword("strike"), c.strikeout);
+    if (d.font != c.font) handleFont(RTFTokenKeyword("f"), c.font);
+    if (d.fontSize != c.fontSize) handleFontSize(RTFTokenKeyword("fs"), c.fontSize);
+    if (d.superSub != c.superSub) {
+        switch (c.superSub) {
+            case 0: handleNoSuperSub(RTFTokenKeyword("nosupersub"), 0); break;
+            case 1: handleSuperscript(RTFTokenKeyword("super"), 0); break;
+            case 2: handleSubscript(RTFTokenKeyword("sub"), 0); break;
+            default: break;
+        }
+    }
+    if (d.textColor != c.textColor) handleTextColor(RTFTokenKeyword("cf"), c.textColor);
+    if (d.highlight != c.highlight) handleHighlight(RTFTokenKeyword("highlight"), c.highlight);
+}
+
+void RTFParser::deliverParagraphChanges() {
+    const ParagraphProperties& p = paragraph;
+    ParagraphProperties& d = deliveredParagraph;
+    if (d.leftIndent != p.leftIndent) handleLeftIndent(RTFTokenKeyword("li"), p.leftIndent);
+    if (d.rightIndent != p.rightIndent) handleRightIndent(RTFTokenKeyword("ri"), p.rightIndent);
+    if (d.firstLineIndent != p.firstLineIndent) {
+        handleFirstLineIndent(RTFTokenKeyword("fi"), p.firstLineIndent);
+    }
+    if (d.spaceBefore != p.spaceBefore) handleSpaceBefore(RTFTokenKeyword("sb"), p.spaceBefore);
+    if (d.spaceAfter != p.spaceAfter) handleSpaceAfter(RTFTokenKeyword("sa"), p.spaceAfter);
+    if (d.style != p.style) handleStyle(RTFTokenKeyword("s"), p.style);
+    if (d.pageBreakBefore != p.pageBreakBefore) {
+        handlePageBreakBefore(RTFTokenKeyword("pagebb"), p.pageBreakBefore);
+    }
+    if (d.keepTogether != p.keepTogether) {
+        handleKeepTogether(RTFTokenKeyword("keep"), p.keepTogether);
+    }
+    if (d.keepWithNext != p.keepWithNext) {
+        handleKeepWithNext(RTFTokenKeyword("keepn"), p.keepWithNext);
+    }
+    if (d.lineSpacing != p.lineSpacing) handleLineSpacing(RTFTokenKeyword("sl"), p.lineSpacing);
+    if (d.lineSpacingMultiple != p.lineSpacingMultiple) {
+        handleLineSpacingMultiple(RTFTokenKeyword("slmult"), p.lineSpacingMultiple);
+    }
+    if (d.outlineLevel != p.outlineLevel) {
+        handleOutlineLevel(RTFTokenKeyword("outlinelevel"), p.outlineLevel);
+    }
+    if (d.alignment != p.alignment) {
+        switch (p.alignment) {
+            case 0: handleAlignLeft(RTFTokenKeyword("ql"), 0); break;
+            case 1: handleAlignRight(RTFTokenKeyword("qr"), 0); break;
+            case 2: handleAlignCenter(RTFTokenKeyword("qc"), 0); break;
+            case 3: handleAlignJustify(RTFTokenKeyword("qj"), 0); break;
+            default: break;
+        }
+    }
+}
+
+// --- services ---
+
+int RTFParser::skipSpace() {
+    for (;;) {
+        int ch = input.get();
+        if (ch < 0) return -1;
+        if (ch > ' ') return ch;  // blanks and control characters are skipped
+    }
+}
+
+bool RTFParser::growRaw(std::unique_ptr<char[]>& text, int& capacity, int needed) {
+    if (needed <= capacity) return true;
+    int64_t grown = int64_t{capacity} * 2;
+    if (grown < needed) grown = needed;
+    if (grown > std::numeric_limits<int>::max()) {
+        if (needed == std::numeric_limits<int>::max()) return false;
+        grown = std::numeric_limits<int>::max();
+    }
+    std::unique_ptr<char[]> bigger(new (std::nothrow) char[static_cast<size_t>(grown)]);
+    if (!bigger) return false;
+    std::memcpy(bigger.get(), text.get(), static_cast<size_t>(capacity));
+    text = std::move(bigger);
+    capacity = static_cast<int>(grown);
+    return true;
+}
+
+int RTFParser::readGroupRaw(const RTFTokenKeyword& keyword, std::unique_ptr<char[]>& text,
+                            int& length, bool keepZeroBytes) {
+    text.reset();
+    length = 0;
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kRawChunk]);
+    if (!buffer) return kRtfNoMemory;
+    int capacity = kRawChunk;
+    int n = 0;
+    bool failed = false;
+    // Keeps one byte free for the NUL.
+    auto put = [&](int ch) {
+        if (n + 1 >= capacity && !growRaw(buffer, capacity, n + 2)) {
+            failed = true;
+            return;
+        }
+        buffer[n++] = static_cast<char>(ch);
+    };
+    auto next = [&]() {
+        for (;;) {
+            int ch = input.get();
+            if (ch != 0 || keepZeroBytes) return ch;
+        }
+    };
+
+    const char* name = keyword.name();
+    if (name[0] != '{') put('{');
+    if (name[0] != '\\') put('\\');
+    for (const char* p = name; *p != '\0'; ++p) put(static_cast<unsigned char>(*p));
+    put(' ');
+
+    int braces = 0;
+    while (!failed) {
+        int ch = next();
+        if (ch < 0) return kRtfEndOfInput;
+        put(ch);
+        if (ch == '{') {
+            ++braces;
+        } else if (ch == '}') {
+            if (--braces < 0) break;
+        } else if (ch == '\\') {
+            // A backslash takes the next character with it: an escaped brace
+            // does not count. \binN data is copied without looking at it.
+            int c = next();
+            if (c < 0) return kRtfEndOfInput;
+            put(c);
+            if (!isLetter(c)) continue;
+            char word[4] = {};
+            int w = 0;
+            bool binWord = true;
+            word[w++] = static_cast<char>(c);
+            for (c = input.get(); isLetter(c); c = input.get()) {
+                put(c);
+                if (w < 3) word[w] = static_cast<char>(c);
+                ++w;
+            }
+            binWord = w == 3 && std::memcmp(word, "bin", 3) == 0;
+            if (!binWord || !isDigit(c)) {
+                input.unget(c);
+                continue;
+            }
+            int64_t count = 0;
+            for (; isDigit(c); c = input.get()) {
+                put(c);
+                count = count * 10 + (c - '0');
+                if (count > std::numeric_limits<int32_t>::max()) count = std::numeric_limits<int32_t>::max();
+            }
+            if (c == ' ') {
+                put(c);
+            } else {
+                input.unget(c);
+            }
+            for (int64_t i = 0; i < count && !failed; ++i) {
+                int b = input.get();
+                if (b < 0) return kRtfEndOfInput;
+                put(b);
+            }
+        }
+    }
+    if (failed) return kRtfTooLong;
+    buffer[n] = '\0';
+    text = std::move(buffer);
+    length = n;
+    return kRtfOk;
+}
+
+int RTFParser::readGroupText(const RTFTokenKeyword& keyword, std::unique_ptr<char[]>& text,
+                             int& length, bool convertCharset) {
+    text.reset();
+    length = 0;
+    if (int r = popGroup(true); r != 0) return r;
+    int r = readGroupRaw(keyword, text, length);
+    if (r == kRtfOk && convertCharset && document.charset == kCharsetMac) {
+        for (int i = 0; i < length; ++i) {
+            text[i] = static_cast<char>(macToAnsi(static_cast<unsigned char>(text[i])));
+        }
+    }
+    return r;
+}
+
+bool RTFParser::extractPictureId(std::string_view pictureRtf, char* id) {
+    id[0] = '\0';
+    size_t at = pictureRtf.find("blipuid");
+    if (at == std::string_view::npos) return false;
+    size_t start = at + 7 + 1;  // the word and its delimiter
+    if (start >= pictureRtf.size()) return false;
+    size_t end = pictureRtf.find('}', start);
+    if (end == std::string_view::npos) end = pictureRtf.size();
+    size_t n = end - start;
+    if (n == 0) return false;
+    if (n > static_cast<size_t>(kPictureIdCapacity - 1)) n = kPictureIdCapacity - 1;
+    std::memcpy(id, pictureRtf.data() + start, n);
+    id[n] = '\0';
+    return true;
+}
+
+// --- default handlers ---
+
+void RTFParser::onCharset(int charset) {
+    specialTable = charset == kCharsetAnsi ? &kAnsiSpecialCharacters : &kMacSpecialCharacters;
+}
+
+int RTFParser::handleDefaultFont(const RTFTokenKeyword& /*keyword*/, int value) {
+    defaultFont = value;
+    onDefaultFont(value);
+    return kRtfOk;
+}
+
+int RTFParser::handleIgnorableDestination(const RTFTokenKeyword& /*keyword*/) {
+    skipping = 1;
+    return kRtfOk;
+}
+
+void RTFParser::handleDefaultLanguage(const RTFTokenKeyword&, int v) { (void)onDefaultLanguage(v); }
+void RTFParser::handlePaperWidth(const RTFTokenKeyword&, int v) { (void)onPaperWidth(v); }
+void RTFParser::handlePaperHeight(const RTFTokenKeyword&, int v) { (void)onPaperHeight(v); }
+void RTFParser::handleMarginLeft(const RTFTokenKeyword&, int v) { (void)onMarginLeft(v); }
+void RTFParser::handleMarginRight(const RTFTokenKeyword&, int v) { (void)onMarginRight(v); }
+void RTFParser::handleMarginTop(const RTFTokenKeyword&, int v) { (void)onMarginTop(v); }
+void RTFParser::handleMarginBottom(const RTFTokenKeyword&, int v) { (void)onMarginBottom(v); }
+void RTFParser::handleGutter(const RTFTokenKeyword&, int v) { (void)onGutter(v); }
+void RTFParser::handlePageNumberStart(const RTFTokenKeyword&, int v) { (void)onPageNumberStart(v); }
+void RTFParser::handleFacingPages(const RTFTokenKeyword&, int v) { (void)onFacingPages(v != 0); }
+void RTFParser::handleLandscape(const RTFTokenKeyword&, int v) { (void)onLandscape(v != 0); }
+void RTFParser::handleMirrorMargins(const RTFTokenKeyword&, int v) { (void)onMirrorMargins(v != 0); }
+void RTFParser::handleWidowControl(const RTFTokenKeyword&, int v) { (void)onWidowControl(v != 0); }
+void RTFParser::handleViewKind(const RTFTokenKeyword&, int v) { (void)onViewKind(v); }
+
+namespace {
+
+// The flag rule of bold, underline, italic and strikeout.
+template <typename Raise>
+void deliverFlag(uint8_t& delivered, int value, Raise raise) {
+    if (value != 0 && delivered == 0) {
+        raise(true);
+        delivered = 1;
+    } else if (value == 0 && delivered == 1) {
+        raise(false);
+        delivered = 0;
+    }
+}
+
+// Raises when value differs from the delivered field, which then takes it.
+template <typename Field, typename Raise>
+void deliverOnChange(Field& delivered, int value, Raise raise) {
+    if (delivered != static_cast<Field>(value)) {
+        delivered = static_cast<Field>(value);
+        raise(value);
+    }
+}
+
+}  // namespace
+
+void RTFParser::handleBold(const RTFTokenKeyword&, int v) {
+    deliverFlag(deliveredCharacter.bold, v, [this](bool on) { onBold(on); });
+}
+void RTFParser::handleUnderline(const RTFTokenKeyword&, int v) {
+    deliverFlag(deliveredCharacter.underline, v, [this](bool on) { onUnderline(on); });
+}
+void RTFParser::handleItalic(const RTFTokenKeyword&, int v) {
+    deliverFlag(deliveredCharacter.italic, v, [this](bool on) { onItalic(on); });
+}
+void RTFParser::handleStrikeout(const RTFTokenKeyword&, int v) {
+    deliverFlag(deliveredCharacter.strikeout, v, [this](bool on) { onStrikeout(on); });
+}
+
+void RTFParser::handleSuperscript(const RTFTokenKeyword&, int) {
+    if (deliveredCharacter.superSub != 1) {
+        onSuperscript(true);
+        deliveredCharacter.superSub = 1;
+    }
+}
+
+void RTFParser::handleSubscript(const RTFTokenKeyword&, int) {
+    if (deliveredCharacter.superSub != 2) {
+        onSubscript(true);
+        deliveredCharacter.superSub = 2;
+    }
+}
+
+void RTFParser::handleNoSuperSub(const RTFTokenKeyword&, int) {
+    if (deliveredCharacter.superSub == 1) onSuperscript(false);
+    if (deliveredCharacter.superSub == 2) onSubscript(false);
+    deliveredCharacter.superSub = 0;
+}
+
+// Raised every time; the delivered value follows so that \plain restores it.
+void RTFParser::handleFontSize(const RTFTokenKeyword&, int v) {
+    deliveredCharacter.fontSize = v;
+    onFontSize(v);
+}
+
+void RTFParser::handleFont(const RTFTokenKeyword&, int v) {
+    deliveredCharacter.font = v;
+    onFont(v);
+}
+
+void RTFParser::handleTextColor(const RTFTokenKeyword&, int v) {
+    deliverOnChange(deliveredCharacter.textColor, v, [this](int x) { onTextColor(x); });
+}
+void RTFParser::handleHighlight(const RTFTokenKeyword&, int v) {
+    deliverOnChange(deliveredCharacter.highlight, v, [this](int x) { onHighlight(x); });
+}
+
+// Stored alignment 0 left, 1 right, 2 centre, 3 justified; the event's
+// numbering is 0 left, 1 centre, 2 right, 3 justified.
+void RTFParser::handleAlignLeft(const RTFTokenKeyword&, int) {
+    if (deliveredParagraph.alignment != 0) {
+        onAlignment(0);
+        deliveredParagraph.alignment = 0;
+    }
+}
+void RTFParser::handleAlignCenter(const RTFTokenKeyword&, int) {
+    if (deliveredParagraph.alignment != 2) {
+        onAlignment(1);
+        deliveredParagraph.alignment = 2;
+    }
+}
+void RTFParser::handleAlignRight(const RTFTokenKeyword&, int) {
+    if (deliveredParagraph.alignment != 1) {
+        onAlignment(2);
+        deliveredParagraph.alignment = 1;
+    }
+}
+void RTFParser::handleAlignJustify(const RTFTokenKeyword&, int) {
+    if (deliveredParagraph.alignment != 3) {
+        onAlignment(3);
+        deliveredParagraph.alignment = 3;
+    }
+}
+
+void RTFParser::handleStyle(const RTFTokenKeyword&, int v) {
+    deliverOnChange(deliveredParagraph.style, v, [this](int x) { onStyle(x); });
+}
+void RTFParser::handleSpaceBefore(const RTFTokenKeyword&, int v) {
+    deliverOnChange(deliveredParagraph.spaceBefore, v, [this](int x) { onSpaceBefore(x); });
+}
+void RTFParser::handleSpaceAfter(const RTFTokenKeyword&, int v) {
+    deliverOnChange(deliveredParagraph.spaceAfter, v, [this](int x) { onSpaceAfter(x); });
+}
+void RTFParser::handleLeftIndent(const RTFTokenKeyword&, int v) {
+    deliverOnChange(deliveredParagraph.leftIndent, v, [this](int x) { onLeftIndent(x); });
+}
+void RTFParser::handleRightIndent(const RTFTokenKeyword&, int v) {
+    deliverOnChange(deliveredParagraph.rightIndent, v, [this](int x) { onRightIndent(x); });
+}
+void RTFParser::handleFirstLineIndent(const RTFTokenKeyword&, int v) {
+    deliverOnChange(deliveredParagraph.firstLineIndent, v, [this](int x) { onFirstLineIndent(x); });
+}
+void RTFParser::handlePageBreakBefore(const RTFTokenKeyword&, int v) {
+    deliverOnChange(deliveredParagraph.pageBreakBefore, v & 0xFF,
+                    [this](int x) { onPageBreakBefore(x != 0); });
+}
+void RTFParser::handleKeepTogether(const RTFTokenKeyword&, int v) {
+    deliverOnChange(deliveredParagraph.keepTogether, v & 0xFF,
+                    [this](int x) { onKeepTogether(x != 0); });
+}
+void RTFParser::handleKeepWithNext(const RTFTokenKeyword&, int v) {
+    deliverOnChange(deliveredParagraph.keepWithNext, v & 0xFF,
+                    [this](int x) { onKeepWithNext(x != 0); });
+}
+void RTFParser::handleLineSpacing(const RTFTokenKeyword&, int v) {
+    deliverOnChange(deliveredParagraph.lineSpacing, v, [this](int x) { onLineSpacing(x); });
+}
+void RTFParser::handleLineSpacingMultiple(const RTFTokenKeyword&, int v) {
+    deliverOnChange(deliveredParagraph.lineSpacingMultiple, v & 0xFF,
+                    [this](int x) { onLineSpacingMultiple(x); });
+}
+void RTFParser::handleOutlineLevel(const RTFTokenKeyword&, int v) {
+    deliverOnChange(deliveredParagraph.outlineLevel, v, [this](int x) { onOutlineLevel(x); });
+}
+
+void RTFParser::handleSectionBreakPage(const RTFTokenKeyword&, int) { onPageBreakBefore(true); }
+
+int RTFParser::handleParagraphEnd(const RTFTokenKeyword& /*keyword*/) {
+    if (!onParagraphEnd()) return kRtfSyntax;
+    if (!onParagraphBreak()) return kRtfSyntax;
+    return kRtfOk;
+}
+
+int RTFParser::handlePageBreak(const RTFTokenKeyword& /*keyword*/) {
+    return onPageBreak() ? kRtfOk : kRtfSyntax;
+}
+
+// The destinations this class does not read: the rest of the group is skipped.
+#define VEL_SKIP_DESTINATION(handler)                               \
+    int RTFParser::handler(const RTFTokenKeyword& /*keyword*/) {    \
+        skipping = 1;                                               \
+        return kRtfOk;                                              \
+    }
+VEL_SKIP_DESTINATION(handleStyleSheet)
+VEL_SKIP_DESTINATION(handleInfo)
+VEL_SKIP_DESTINATION(handlePicture)
+VEL_SKIP_DESTINATION(handleShape)
+VEL_SKIP_DESTINATION(handleFootnote)
+VEL_SKIP_DESTINATION(handleDrawingObject)
+VEL_SKIP_DESTINATION(handleAuthor)
+VEL_SKIP_DESTINATION(handleBackupTime)
+VEL_SKIP_DESTINATION(handleComment)
+VEL_SKIP_DESTINATION(handleCreationTime)
+VEL_SKIP_DESTINATION(handleDocComment)
+VEL_SKIP_DESTINATION(handleFontTable)
+VEL_SKIP_DESTINATION(handleColorTable)
+VEL_SKIP_DESTINATION(handleFooter)
+VEL_SKIP_DESTINATION(handleFooterFirst)
+VEL_SKIP_DESTINATION(handleFooterLeft)
+VEL_SKIP_DESTINATION(handleFooterRight)
+VEL_SKIP_DESTINATION(handleFootnoteContinuationNotice)
+VEL_SKIP_DESTINATION(handleFootnoteSeparator)
+VEL_SKIP_DESTINATION(handleFootnoteContinuationSeparator)
+VEL_SKIP_DESTINATION(handleHeader)
+VEL_SKIP_DESTINATION(handleHeaderFirst)
+VEL_SKIP_DESTINATION(handleHeaderLeft)
+VEL_SKIP_DESTINATION(handleHeaderRight)
+VEL_SKIP_DESTINATION(handleKeywords)
+VEL_SKIP_DESTINATION(handleOperator)
+VEL_SKIP_DESTINATION(handlePrintTime)
+VEL_SKIP_DESTINATION(handlePrivate)
+VEL_SKIP_DESTINATION(handleRevisionTime)
+VEL_SKIP_DESTINATION(handleIndexRange)
+VEL_SKIP_DESTINATION(handleSubject)
+VEL_SKIP_DESTINATION(handleTocEntry)
+VEL_SKIP_DESTINATION(handleIndexText)
+VEL_SKIP_DESTINATION(handleIndexEntry)
+#undef VEL_SKIP_DESTINATION
+
+}  // namespace vel

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "rtfread/Token.h"
+
+namespace vel {
+
+// One RTF control word (letters plus an optional numeric parameter), control
+// symbol (one character) or hex escape (name "'", parameter 0..255).
+// A plain value: the parser reuses one for every keyword, others live on the stack.
+class RTFTokenKeyword : public Token {
+public:
+    static constexpr int kMaxNameLength = 29;
+    static constexpr int kMaxParameterLength = 19;
+
+    explicit RTFTokenKeyword(const char* name = nullptr);
+
+    const char* name() const { return nameText.data(); }
+    int nameLength() const { return nameSize; }
+    // Copies at most kMaxNameLength characters and clears the parameter.
+    void setName(const char* name);
+
+    bool hasParameter() const { return parameterPresent; }
+    void setHasParameter(bool present) { parameterPresent = present; }
+    // Meaningful only when hasParameter().
+    int parameter() const { return parameterValue; }
+    // Two lower-case hex digits for a hex escape, else signed decimal.
+    void setParameter(int value);
+    const char* parameterText() const { return parameterChars.data(); }
+    // Copies at most kMaxParameterLength characters; the value is the decimal
+    // conversion (leading blanks and sign allowed, stops at the first
+    // non-digit, clamped to the 32-bit range).
+    void setParameterText(const char* text);
+
+    bool isHexEscape() const { return nameSize == 1 && nameText[0] == '\''; }
+    void clear();
+
+    // Backslash, name (none added when the name starts with a backslash),
+    // parameter text, and a delimiter blank after a control word only.
+    // Uses one buffer shared by all keyword tokens.
+    const char* toString() override;
+
+private:
+    friend class RTFParser;  // the lexer fills the fields in place
+
+    std::array<char, kMaxNameLength + 1> nameText{};
+    bool parameterPresent = false;
+    std::array<char, kMaxParameterLength + 1> parameterChars{};
+    int32_t parameterValue = 0;
+    uint8_t nameSize = 0;
+};
+
+// Decimal text to int with saturation at the 32-bit limits; leading blanks and
+// one sign allowed, stops at the first non-digit, 0 when there are no digits.
+int32_t parseDecimalSaturated(const char* text);
+
+}  // namespace vel
