@@ -1,0 +1,332 @@
+#include "doc2rtf/VelBinToRTFParser.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "doc2rtf/PlaceholderPicture.h"
+#include "rtfwrite/RTFEscape.h"
+
+namespace vel {
+
+namespace {
+
+// The group written for a picture whose data the document does not hold:
+// this text, the picture name as blip id, "}", the placeholder PNG in hex, "}".
+constexpr const char* kPlaceholderStart =
+    "{\\pict{\\*\\picprop\\shplid1025{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn fFlipH}{\\sv 0}}"
+    "{\\sp{\\sn fFlipV}{\\sv 0}}{\\sp{\\sn fLine}{\\sv 0}}{\\sp{\\sn fLayoutInCell}{\\sv 1}}}"
+    "\\picscalex100\\picscaley100\\piccropl0\\piccropr0\\piccropt0\\piccropb0"
+    "\\picw3175\\pich3175\\picwgoal1800\\pichgoal1800\\pngblip\\bliptag-1958676829"
+    "{\\*\\blipuid ";
+
+const std::string& placeholderTail() {
+    static const std::string tail = [] {
+        static constexpr char kHex[] = "0123456789abcdef";
+        std::string s = "}";
+        s.reserve(2 * kPlaceholderPngSize + 2);
+        for (uint8_t b : kPlaceholderPng) {
+            s.push_back(kHex[b >> 4]);
+            s.push_back(kHex[b & 0x0F]);
+        }
+        s.push_back('}');
+        return s;
+    }();
+    return tail;
+}
+
+bool isAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// A run text as a C string: up to its first NUL, within its length.
+std::string cString(std::string_view text) { return std::string(text.substr(0, text.find('\0'))); }
+
+// "\cs" followed by digits, the first such word; empty when there is none.
+std::string footnoteStyleWord(std::string_view s) {
+    for (std::size_t at = s.find("\\cs"); at != std::string_view::npos; at = s.find("\\cs", at + 1)) {
+        std::size_t end = at + 3;
+        while (end < s.size() && isAsciiDigit(static_cast<unsigned char>(s[end]))) ++end;
+        if (end > at + 3) return std::string(s.substr(at, end - at));
+    }
+    return {};
+}
+
+}  // namespace
+
+VelBinToRTFParser::VelBinToRTFParser(InputStreamBuffer& input, OutputStream& out,
+                                     VelBinToRTFParser* companion)
+    : BinParser(input), out(out), writer(out, true, 0, 1252), companion(companion) {}
+
+bool VelBinToRTFParser::parse() {
+    if (companion != nullptr) {
+        if (!companion->parse()) {
+            setParseError(companion->parseError());
+            return false;
+        }
+        pictures = companion->pictures;
+    }
+    if (!writer.beginDocument()) return false;
+    bool parsed = BinParser::parse();
+    bool closed = writer.endDocument();
+    return parsed && closed;
+}
+
+// Entries: (code 0x80 only) charset, family << 4 | pitch; then the name up to
+// its NUL. A name without NUL ends at the payload's end; an entry cut inside
+// its two leading bytes ends the table.
+void VelBinToRTFParser::onFontTable(const char* data, int length, int kind) {
+    if (length <= 0) return;
+    writer.beginFontTable();
+    int pos = 0;
+    while (pos < length) {
+        uint8_t charset = 0;
+        uint8_t family = 0;
+        uint8_t pitch = 0;
+        if (kind == kCodeFontTable) {
+            if (length - pos < 2) break;
+            charset = static_cast<uint8_t>(data[pos]);
+            uint8_t familyPitch = static_cast<uint8_t>(data[pos + 1]);
+            family = familyPitch & 0xF0;
+            pitch = familyPitch & 0x0F;
+            pos += 2;
+        }
+        const char* nameStart = data + pos;
+        const void* nul = std::memchr(nameStart, 0, static_cast<std::size_t>(length - pos));
+        int nameLength = nul != nullptr ? static_cast<int>(static_cast<const char*>(nul) - nameStart)
+                                        : length - pos;
+        std::string name(nameStart, static_cast<std::size_t>(nameLength));
+        writer.writeFontEntry(name.c_str(), charset, family, pitch);
+        pos += nameLength + 1;
+    }
+    writer.endFontTable();
+}
+
+void VelBinToRTFParser::onColorTable(const unsigned char* data, int length) {
+    colorTableWritten = true;
+    std::memcpy(colorTable.data(), data,
+                std::min(static_cast<std::size_t>(std::max(length, 0)), colorTable.size()));
+    writer.writeColorTableBlock(data, static_cast<uint16_t>(length));
+}
+
+void VelBinToRTFParser::onSideBlock(int subtype, const char* data, int length) {
+    std::string_view payload(data, static_cast<std::size_t>(length));
+    switch (subtype) {
+    case kSideStyleSheet:
+        styleSheet.assign(payload);
+        break;
+    case kSideInfo:
+        documentInfo.assign(payload);
+        break;
+    case kSidePicture: {
+        // Name, NUL, the picture's RTF text.
+        std::size_t nul = payload.find('\0');
+        if (nul == std::string_view::npos) {
+            failParse(kBinBadSideBlock);
+            break;
+        }
+        std::string name(payload.substr(0, nul));
+        pictures.findOrAdd(name.c_str(), data + nul + 1, payload.size() - nul - 1);
+        break;
+    }
+    case kSideFootnote:
+        footnoteTexts.emplace_back(payload);
+        break;
+    case kSideTable:
+        tableTexts.emplace_back(payload);
+        break;
+    case kSideAnnotation:
+        annotationTexts.emplace_back(payload);
+        break;
+    case kSideSettings: {
+        std::memcpy(documentSettings.data(), data,
+                    std::min(payload.size(), kDocumentSettingsSize));
+        writer.setDefaultLanguage(static_cast<int16_t>(documentSettings.language()));
+        writer.setViewKind(documentSettings.viewKind());
+        break;
+    }
+    case kSidePageSetup:
+        std::memcpy(pageSetup.data(), data, std::min(payload.size(), kPageSetupSize));
+        break;
+    default:
+        break;
+    }
+}
+
+bool VelBinToRTFParser::writePreamble() {
+    if (!styleSheet.empty()) writer.setStyleSheet(styleSheet.c_str());
+    if (!documentInfo.empty()) writer.setDocumentInfo(documentInfo.c_str());
+    out.writeString("\\ftnbj");
+    out.writeString("\\fet2");
+    return writer.writePageSetup(pageSetup.data());
+}
+
+bool VelBinToRTFParser::onParagraphBreak() {
+    bool ok;
+    if (firstParagraphPending) {
+        firstParagraphPending = false;
+        ok = writePreamble();
+        ok = writer.writeByte('\n') && ok;
+    } else {
+        writer.writeByte('\n');
+        ok = writer.endParagraph();
+    }
+    paragraphBreakPending = false;
+    return ok && writer.writeParagraphFormat(paragraphFormat.data());
+}
+
+bool VelBinToRTFParser::onTextPart(const char* data, int length, bool /*first*/, int remaining) {
+    if (remaining == 0 && runBuffer.empty()) return onText(data, length);
+    runBuffer.append(data, static_cast<std::size_t>(length));
+    if (remaining != 0) return true;
+    bool ok = onText(runBuffer.data(), static_cast<int>(runBuffer.size()));
+    runBuffer.clear();
+    return ok;
+}
+
+bool VelBinToRTFParser::onText(const char* text, int length) {
+    if (!colorTableWritten) onColorTable(kDefaultColorTable.data(), kColorTableSize);
+
+    if (!charFormat.isSpecial()) {
+        if (paragraphBreakPending) {
+            writer.endParagraph();
+            paragraphBreakPending = false;
+        }
+        return writer.writeCharFormat(charFormat.data(), static_cast<uint16_t>(length)) &&
+               writer.writeBytes(text, static_cast<unsigned>(length));
+    }
+
+    uint8_t kind = charFormat.kind();
+    std::string_view runText(text, static_cast<std::size_t>(std::max(length, 0)));
+    // The object kinds end their text with a NUL of their own.
+    if (kind >= kRunBookmark && kind <= kRunFootnote && !runText.empty()) runText.remove_suffix(1);
+    uint16_t index = charFormat.objectIndex();
+
+    switch (kind) {
+    case kRunPicture:
+        return writePicture(cString(runText));
+    case kRunBookmark:
+        return writeBookmark(cString(runText.substr(0, kMaxBookmarkName)));
+    case kRunAnnotation:
+        return writeAnnotation(index, std::string(runText));
+    case kRunTable:
+        return writeTable(index, std::string(runText));
+    case kRunFootnote:
+        return writeFootnote(index, std::string(runText));
+    default:
+        return true;
+    }
+}
+
+bool VelBinToRTFParser::writePicture(const std::string& name) {
+    std::size_t entry = 0;
+    if (pictures.findByName(name.c_str(), entry)) {
+        auto data = pictures.data(entry);
+        return writer.insertPicture(name.c_str(), data.data(), static_cast<unsigned>(data.size()));
+    }
+    writer.writeToken(kPlaceholderStart);
+    writer.writeToken(escapedName(name).c_str());
+    writer.writeToken(placeholderTail().c_str());
+    return true;
+}
+
+bool VelBinToRTFParser::writeBookmark(std::string name) {
+    if (name.empty()) name = "BM";
+    if (charFormat[2] != kHiddenBookmark) {
+        if (!isAsciiLetter(static_cast<unsigned char>(name[0]))) name[0] = 'B';
+        for (std::size_t i = 1; i < name.size(); ++i) {
+            unsigned char c = static_cast<unsigned char>(name[i]);
+            if (!isAsciiLetter(c) && !isAsciiDigit(c)) name[i] = '_';
+        }
+    }
+    auto [it, added] = bookmarkCounts.try_emplace(name, 0);
+    if (!added) name += std::to_string(++it->second);
+    return writer.insertBookmark(name.c_str());
+}
+
+// Run text: the annotation text, NUL, the author id.
+bool VelBinToRTFParser::writeAnnotation(uint16_t index, const std::string& runText) {
+    bool stored = index < annotationTexts.size();
+    if (!stored && runText.empty()) return true;
+    std::size_t nul = runText.find('\0');
+    std::string text = runText.substr(0, nul);
+    std::string author = nul == std::string::npos ? std::string() : cString(runText.substr(nul + 1));
+
+    writer.beginGroup();
+    writer.writeToken("\\v\\fs16");
+    // The mark is highlighted in the first yellow of the highlight palette,
+    // or bold when the palette has none.
+    int yellow = 0;
+    for (int i = 1; i < 16; ++i) {
+        const uint8_t* entry = colorTable.data() + 64 + 4 * i;
+        if (entry[1] == 255 && entry[2] == 255 && entry[3] <= 198) {
+            yellow = i;
+            break;
+        }
+    }
+    writer.beginGroup();
+    if (yellow != 0) writer.setHighlightColor(yellow);
+    else writer.setBold(true);
+    writer.writeAnnotationMark();
+    if (yellow != 0) writer.setHighlightColor(0);
+    else writer.setBold(false);
+    writer.endGroup();
+
+    writer.beginGroup();
+    writer.writeToken("\\*\\");
+    writer.writeToken("atnid");
+    writer.writeToken(" ");
+    writer.writeToken(escapedName(author).c_str());
+    writer.endGroup();
+
+    if (stored) writer.writeAnnotationGroup(annotationTexts[index].c_str());
+    else writer.writeAnnotation(author.c_str(), text.c_str());
+    writer.endGroup();
+    return true;
+}
+
+bool VelBinToRTFParser::writeTable(uint16_t index, const std::string& runText) {
+    if (index < tableTexts.size()) {
+        paragraphBreakPending = true;
+        return writer.writeTable(tableTexts[index].c_str());
+    }
+    // No stored table (a document written without side records): its plain
+    // text, so that the table does not vanish.
+    std::string text = cString(runText);
+    if (text.empty()) return true;
+    for (char c : text) {
+        bool ok = (c == '\n' || c == '\r') ? writer.writeToken("\\par ") : writer.writeByte(c);
+        if (!ok) return false;
+    }
+    paragraphBreakPending = true;
+    return true;
+}
+
+bool VelBinToRTFParser::writeFootnote(uint16_t index, const std::string& runText) {
+    bool endnote = (charFormat[2] & kEndnote) != 0;
+    if (index >= footnoteTexts.size()) {
+        std::string text = cString(runText);
+        return text.empty() || writer.writeFootnote(text.c_str(), endnote);
+    }
+    const std::string& s = footnoteTexts[index];
+    std::string style = footnoteStyleWord(s);
+
+    std::string body;
+    std::size_t alt = s.find("ftnalt");
+    if (alt != std::string::npos && !endnote) {
+        std::size_t from = alt > 0 && s[alt - 1] == '\\' ? alt - 1 : alt;
+        body = s.substr(0, from) + s.substr(alt + 6);
+    } else if (alt == std::string::npos && endnote) {
+        std::size_t word = s.find("footnote");
+        if (word == std::string::npos) return true;
+        std::size_t end = word + 8;
+        body = s.substr(0, end) + "\\ftnalt";
+        if (end >= s.size() || (s[end] != ' ' && s[end] != '\\')) body += ' ';
+        body += s.substr(end);
+    } else {
+        body = s;
+    }
+    std::string group = "{" + style + "\\super \\chftn " + body + "}";
+    return writer.writeFootnoteGroup(group.c_str());
+}
+
+}  // namespace vel
