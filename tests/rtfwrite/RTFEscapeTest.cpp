@@ -1,0 +1,37 @@
+#include "rtfwrite/RTFEscape.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vel {
+namespace {
+
+TEST(EscapedName, EscapesStructureButKeepsHexEscapes) {
+    const struct {
+        std::string name;
+        std::string escaped;
+    } kCases[] = {
+        {"plain name", "plain name"},
+        {"{x}", "\\{x\\}"},
+        {"a\\b", "a\\\\b"},
+        {"caf\\'e9", "caf\\'e9"},
+        {"\\'E9\\'0a", "\\'E9\\'0a"},
+        {"\\'g1", "\\\\'g1"},     // not a hex escape
+        {"end\\'e", "end\\\\'e"},  // cut short
+        {"end\\", "end\\\\"},
+        {"\\\\'e9", "\\\\\\'e9"},  // the first backslash is not part of an escape
+        {std::string("a\0b", 3), std::string("a\0b", 3)},
+        {"\xE9\xFF", "\xE9\xFF"},
+    };
+    for (const auto& c : kCases) EXPECT_EQ(escapedName(c.name), c.escaped) << c.name;
+}
+
+TEST(AppendNoteText, LineEndsBecomeParagraphsAndStructureIsEscaped) {
+    std::string out = "<";
+    appendNoteText(out, "a\nb\rc{\\'e9}\t\xE9");
+    EXPECT_EQ(out, "<a\\par b\\par c\\{\\\\'e9\\}\t\xE9");
+}
+
+}  // namespace
+}  // namespace vel

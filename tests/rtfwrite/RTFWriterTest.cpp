@@ -1,0 +1,236 @@
+#include "rtfwrite/RTFWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "rtfwrite/LimitedOutputStream.h"
+#include "streams/StringOutputStream.h"
+
+namespace vel {
+namespace {
+
+struct ByteCase {
+    const char* name;
+    int byte;
+    std::string escaped;
+    friend void PrintTo(const ByteCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const ByteCase kBytes[] = {
+    {"HighByteAsHexEscape", 0xE9, "\\'e9"},
+    {"EnDash", 0x96, "\\endash "},
+    {"EmDash", 0x97, "\\emdash "},
+    {"Tab", 0x09, "\\tab "},
+    {"LeftQuote", 0x91, "\\lquote "},
+    {"RightQuote", 0x92, "\\rquote "},
+    {"LeftDoubleQuote", 0x93, "\\ldblquote "},
+    {"RightDoubleQuote", 0x94, "\\rdblquote "},
+    {"Bullet", 0x95, "\\bullet "},
+    {"OpenBrace", '{', "\\{"},
+    {"CloseBrace", '}', "\\}"},
+    {"Backslash", '\\', "\\\\"},
+    {"LineFeedUnchanged", '\n', "\n"},
+    {"LetterUnchanged", 'a', "a"},
+    {"NulUnchanged", 0, std::string(1, '\0')},
+    {"DeleteUnchanged", 0x7F, "\x7F"},
+    {"FirstHighByte", 0x80, "\\'80"},
+    {"LastByte", 0xFF, "\\'ff"},
+    {"NonBreakingSpaceIsNotTilde", 0xA0, "\\'a0"},
+    {"SignExtendedByte", static_cast<signed char>(0xE9), "\\'e9"},
+    {"SignExtendedEnDash", static_cast<signed char>(0x96), "\\endash "},
+};
+
+class WriteByteEscaping : public testing::TestWithParam<ByteCase> {};
+
+TEST_P(WriteByteEscaping, EscapesWithEscapeTextOn) {
+    StringOutputStream out;
+    RTFWriter writer(out, true, 0, 1252);
+    ASSERT_TRUE(writer.writeByte(GetParam().byte));
+    EXPECT_EQ(out.text(), GetParam().escaped);
+}
+
+TEST_P(WriteByteEscaping, BytesAndStringsEscapeTheSameWay) {
+    StringOutputStream out;
+    RTFWriter writer(out, true, 0, 1252);
+    const char text[] = {'<', static_cast<char>(GetParam().byte), '>'};
+    ASSERT_TRUE(writer.writeBytes(text, 3));
+    EXPECT_EQ(out.text(), "<" + GetParam().escaped + ">");
+}
+
+TEST_P(WriteByteEscaping, PassesThroughWithEscapeTextOff) {
+    StringOutputStream out;
+    RTFWriter writer(out, false, 0, 1252);
+    ASSERT_TRUE(writer.writeByte(GetParam().byte));
+    EXPECT_EQ(out.text(), std::string(1, static_cast<char>(GetParam().byte)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Golden, WriteByteEscaping, testing::ValuesIn(kBytes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RTFWriter, WriteStringEscapesAndStopsAtNul) {
+    StringOutputStream out;
+    RTFWriter writer(out, true, 0, 1252);
+    ASSERT_TRUE(writer.writeString("caf\xE9 {x}\\y\t\x93z\x94"));
+    EXPECT_EQ(out.text(), "caf\\'e9 \\{x\\}\\\\y\\tab \\ldblquote z\\rdblquote ");
+}
+
+TEST(RTFWriter, RtfTextPassesThroughUnchangedWithEscapeOff) {
+    StringOutputStream out;
+    RTFWriter writer(out, false, 0, 1252);
+    const std::string rtf = "{\\rtf1\\ansi {\\b caf\xE9}\t\x96\n}";
+    ASSERT_TRUE(writer.writeBytes(rtf.data(), static_cast<unsigned>(rtf.size())));
+    for (char c : rtf) ASSERT_TRUE(writer.writeByte(static_cast<unsigned char>(c)));
+    EXPECT_EQ(out.text(), rtf + rtf);
+}
+
+TEST(RTFWriter, MacDocumentWritesMacKeywordCharsetAndCodes) {
+    StringOutputStream out;
+    RTFWriter writer(out, true, 77, 10000);
+    ASSERT_TRUE(writer.beginDocument());
+    ASSERT_TRUE(writer.writeFontEntry("Geneva", 0, 0x20, 2));
+    ASSERT_TRUE(writer.writeFontEntry("Symbol", 2, 0x00, 0));
+    // e acute is Mac 0x8E; the special characters keep their keywords.
+    ASSERT_TRUE(writer.writeString("\xE9\x96\xA0"));
+    EXPECT_EQ(out.text(),
+              "{\\rtf1\\mac \\ansicpg10000 "
+              "{\\f0\\fswiss\\fcharset77\\fprq2 Geneva;}{\\f1\\fnil\\fcharset2\\fprq0 Symbol;}"
+              "\\'8e\\endash \\'ca");
+}
+
+TEST(RTFWriter, MacCharsetInFontsOnlyWithMacCodePage) {
+    StringOutputStream out;
+    RTFWriter writer(out, true, 77, 1252);
+    ASSERT_TRUE(writer.writeFontEntry("Geneva", 0, 0x20, 2));
+    EXPECT_EQ(out.text(), "{\\f0\\fswiss\\fcharset0\\fprq2 Geneva;}");
+}
+
+TEST(RTFWriter, AnsiDocumentFrame) {
+    StringOutputStream out;
+    RTFWriter writer(out, true, 0, 1252);
+    ASSERT_TRUE(writer.beginDocument());
+    ASSERT_TRUE(writer.beginFontTable());
+    ASSERT_TRUE(writer.writeFontEntry("Times New Roman", 0, 16, 0));
+    ASSERT_TRUE(writer.endFontTable());
+    ASSERT_TRUE(writer.writeString("x"));
+    ASSERT_TRUE(writer.endParagraph());
+    ASSERT_TRUE(writer.endDocument());
+    EXPECT_EQ(out.text(),
+              "{\\rtf1\\ansi \\ansicpg1252 {\\fonttbl {\\f0\\froman\\fcharset0\\fprq0 Times New "
+              "Roman;}}x\\par  }");
+}
+
+struct OperationCase {
+    const char* name;
+    std::function<bool(RTFWriter&)> run;
+    std::string expected;
+    friend void PrintTo(const OperationCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const unsigned char kLandscapePage[10] = {85, 110, 12, 12, 10, 10, 0, 1, 0x04, 0};
+const unsigned char kAllFlagsPage[10] = {255, 0, 1, 2, 3, 4, 5, 0xFF, 0x0F, 0xFF};
+
+const OperationCase kOperations[] = {
+    {"StyleZeroWritesNothing", [](auto& w) { return w.setStyle(0); }, ""},
+    {"StyleThree", [](auto& w) { return w.setStyle(3); }, "\\s3 "},
+    {"KeepTogetherOff", [](auto& w) { return w.setKeepTogether(false); }, ""},
+    {"KeepTogetherOn", [](auto& w) { return w.setKeepTogether(true); }, "\\keep "},
+    {"KeepWithNextOff", [](auto& w) { return w.setKeepWithNext(false); }, ""},
+    {"KeepWithNextOn", [](auto& w) { return w.setKeepWithNext(true); }, "\\keepn "},
+    {"PageBreakBeforeOff", [](auto& w) { return w.setPageBreakBefore(false); }, ""},
+    {"PageBreakBeforeOn", [](auto& w) { return w.setPageBreakBefore(true); }, "\\pagebb "},
+    {"SpaceBeforeAndAfter",
+     [](auto& w) { return w.setSpaceBefore(240) && w.setSpaceAfter(0); }, "\\sb240 \\sa0 "},
+    {"FontAndSize", [](auto& w) { return w.setFontAndSize(2, 20); }, "\\f2 \\fs20 "},
+    {"LineEnd", [](auto& w) { return w.writeLineEnd(false); }, "\n"},
+    {"PageBreak", [](auto& w) { return w.pageBreak(); }, "\\page "},
+    {"ResetCharFormat", [](auto& w) { return w.resetCharFormat(); }, "\\plain "},
+    {"SettingsKeywords",
+     [](auto& w) { return w.setDefaultLanguage(1033) && w.setViewKind(4); },
+     "\\deflang1033 \\viewkind4 "},
+    {"StyleSheetUnchanged", [](auto& w) { return w.setStyleSheet("{\\stylesheet{\\s1 h\\'e9;}}"); },
+     "{\\stylesheet{\\s1 h\\'e9;}}"},
+    {"DocumentInfoUnchanged", [](auto& w) { return w.setDocumentInfo("{\\info{\\title T}}"); },
+     "{\\info{\\title T}}"},
+    {"Bookmark", [](auto& w) { return w.insertBookmark("x_y1"); },
+     "{\\*\\bkmkstart x_y1}{\\*\\bkmkend x_y1}"},
+    {"BookmarkKeptUnchangedIsEscaped", [](auto& w) { return w.insertBookmark("a b}{\\c\\'e9"); },
+     "{\\*\\bkmkstart a b\\}\\{\\\\c\\'e9}{\\*\\bkmkend a b\\}\\{\\\\c\\'e9}"},
+    {"EmptyBookmark", [](auto& w) { return w.insertBookmark(""); },
+     "{\\*\\bkmkstart }{\\*\\bkmkend }"},
+    {"Footnote", [](auto& w) { return w.writeFootnote("a\nb", false); },
+     "{\\super\\chftn }{\\footnote\\pard\\plain {\\super\\chftn }a\\par b}"},
+    {"Endnote", [](auto& w) { return w.writeFootnote("a\r\nb", true); },
+     "{\\super\\chftn }{\\footnote\\ftnalt\\pard\\plain {\\super\\chftn }a\\par \\par b}"},
+    {"FootnoteTextCannotChangeStructure",
+     [](auto& w) { return w.writeFootnote("}{\\b x\xE9", false); },
+     "{\\super\\chftn }{\\footnote\\pard\\plain {\\super\\chftn }\\}\\{\\\\b x\xE9}"},
+    {"Annotation", [](auto& w) { return w.writeAnnotation("me", "hi\rthere {x}"); },
+     "{\\*\\annotation\\pard\\plain {\\fs16 \\chatn }hi\\par there \\{x\\}}"},
+    {"AnnotationMark", [](auto& w) { return w.writeAnnotationMark(); }, "\\chatn"},
+    {"Table", [](auto& w) { return w.writeTable("\\trowd a\\cell\\row"); },
+     "\n\\plain {\\trowd a\\cell\\row}"},
+    {"GroupsAndStoredTexts",
+     [](auto& w) {
+         return w.beginGroup() && w.writeFootnoteGroup("{\\footnote x}") &&
+                w.writeAnnotationGroup("{\\*\\annotation y}") && w.endGroup();
+     },
+     "{{\\footnote x}{\\*\\annotation y}}"},
+    {"StoredPictureIsRaw",
+     [](auto& w) { return w.insertPicture("ignored", "{\\pict\\pngblip 89\0ff}", 20); },
+     std::string("{\\pict\\pngblip 89\0ff}", 20)},
+    {"PageSetupLandscape", [](auto& w) { return w.writePageSetup(kLandscapePage); },
+     "\\paperw12240 \\paperh15840 \\margl1728 \\margr1728 \\margt1440 \\margb1440 \\gutter0 "
+     "\\pgnstart1 \\landscape "},
+    {"PageSetupEveryFlagAndUnsignedBytes", [](auto& w) { return w.writePageSetup(kAllFlagsPage); },
+     "\\paperw36720 \\paperh0 \\margl144 \\margr288 \\margt432 \\margb576 \\gutter720 "
+     "\\pgnstart255 \\facingp \\margmirror \\landscape \\widowctrl "},
+};
+
+class RTFWriterOperation : public testing::TestWithParam<OperationCase> {};
+
+TEST_P(RTFWriterOperation, WritesExactText) {
+    StringOutputStream out;
+    RTFWriter writer(out, true, 0, 1252);
+    ASSERT_TRUE(GetParam().run(writer));
+    EXPECT_EQ(out.text(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Golden, RTFWriterOperation, testing::ValuesIn(kOperations),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RTFWriter, BookmarkNameOf255IsWrittenAnd256Fails) {
+    StringOutputStream out;
+    RTFWriter writer(out, true, 0, 1252);
+    const std::string longest(255, 'n');
+    ASSERT_TRUE(writer.insertBookmark(longest.c_str()));
+    EXPECT_EQ(out.text(), "{\\*\\bkmkstart " + longest + "}{\\*\\bkmkend " + longest + "}");
+
+    out.text().clear();
+    const std::string tooLong(256, 'n');
+    EXPECT_FALSE(writer.insertBookmark(tooLong.c_str()));
+    EXPECT_EQ(out.text(), "");
+}
+
+TEST(RTFWriter, PartialWriteIsAFailure) {
+    // The stream takes the first bytes of a write and then refuses: the
+    // stream answers a count, not -1, and the writer still reports failure.
+    test::LimitedOutputStream out(3);
+    RTFWriter writer(out, true, 0, 1252);
+    EXPECT_FALSE(writer.writeToken("abcdef"));
+    EXPECT_FALSE(writer.writeRawBytes("xyz", 3));
+    EXPECT_EQ(out.text(), "abc");
+}
+
+TEST(RTFWriter, EmptyTokenWritesNothingAndSucceeds) {
+    StringOutputStream out;
+    RTFWriter writer(out, true, 0, 1252);
+    EXPECT_TRUE(writer.writeToken(""));
+    EXPECT_TRUE(writer.setLandscape(false));
+    EXPECT_TRUE(writer.writeBytes("", 0));
+    EXPECT_EQ(out.text(), "");
+}
+
+}  // namespace
+}  // namespace vel
