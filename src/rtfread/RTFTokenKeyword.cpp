@@ -83,7 +83,9 @@ const char* RTFTokenKeyword::toString() {
         tokenText[0] = '\0';
         return tokenText;
     }
-    if (nameText[0] != '\\') tokenText[n++] = '\\';
+    // A composed name ("\\*\\bkmkstart") carries its own backslash; the
+    // backslash symbol itself still needs the escaping one.
+    if (nameText[0] != '\\' || nameSize == 1) tokenText[n++] = '\\';
     std::memcpy(tokenText + n, nameText.data(), nameSize);
     n += nameSize;
     if (parameterPresent) {

@@ -37,7 +37,7 @@ public:
     bool isHexEscape() const { return nameSize == 1 && nameText[0] == '\''; }
     void clear();
 
-    // Backslash, name (none added when the name starts with a backslash),
+    // Backslash, name (none added when a longer name starts with a backslash),
     // parameter text, and a delimiter blank after a control word only.
     // Uses one buffer shared by all keyword tokens.
     const char* toString() override;

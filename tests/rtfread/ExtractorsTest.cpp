@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "RecordingParser.h"
+#include "rtfread/RTFFnCommentExtractor.h"
+#include "rtfread/RTFTableTextExtractor.h"
+#include "rtfread/RTFToTextParser.h"
+#include "streams/StringOutputStream.h"
+
+namespace vel {
+namespace {
+
+using test::BlockInputStream;
+
+struct Extracted {
+    bool ok;
+    int error;
+    std::string text;
+};
+
+template <typename Extractor>
+Extracted extract(const std::string& rtf) {
+    BlockInputStream in(rtf);
+    InputStreamBuffer buffer(in);
+    StringOutputStream out;
+    Extractor extractor(buffer, out);
+    bool ok = extractor.parse();
+    return {ok, extractor.parseError(), out.text()};
+}
+
+struct ExtractCase {
+    const char* name;
+    Extracted (*run)(const std::string&);
+    std::string rtf;
+    int error;
+    std::string text;
+    friend void PrintTo(const ExtractCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const ExtractCase kCases[] = {
+    {"TextEmptyFragment", extract<RTFToTextParser>, "", 0, ""},
+    {"TextDropsFormattingAndDestinations",
+     extract<RTFToTextParser>, "{\\fonttbl{\\f0 T;}}{\\b bold} \\i it\\tab x\\'e9\\par y", 0, "bold it\tx\xe9y"},
+    {"TextUnclosedGroupFails", extract<RTFToTextParser>, "{a", 3, "a"},
+    {"TableRowOfTwoCells", extract<RTFTableTextExtractor>,
+     "\\trowd\\cellx100\\cellx200\\pard\\intbl a\\cell b\\cell\\row", 0, "a\tb\t\n"},
+    {"TableParagraphInCellGivesNothing", extract<RTFTableTextExtractor>,
+     "\\trowd\\pard\\intbl a\\par b\\cell\\row\\trowd\\intbl c\\cell\\row", 0, "ab\t\nc\t\n"},
+    {"NoteParagraphsBecomeLineFeeds", extract<RTFFnCommentExtractor>,
+     "{\\footnote \\pard a\\par b\\line c}", 0, "a\nb\nc"},
+    {"NoteKeepsAnnotationDropsBookmark", extract<RTFFnCommentExtractor>,
+     "{\\footnote a{\\*\\annotation b}{\\*\\bkmkstart c}{\\*\\atnid d}e}", 0, "abe"},
+    {"NoteStarWithoutWordSkips", extract<RTFFnCommentExtractor>, "{\\footnote a{\\* x}b}", 0, "ab"},
+    {"NoteBadWordAfterStar", extract<RTFFnCommentExtractor>, "{\\footnote a{\\*\\", 11, "a"},
+    {"AnnotationFragment", extract<RTFFnCommentExtractor>,
+     "{\\*\\annotation{\\*\\atnref 1}\\pard x\\par y}", 0, "x\ny"},
+};
+
+class Extractor : public testing::TestWithParam<ExtractCase> {};
+
+TEST_P(Extractor, CollectsPlainText) {
+    const ExtractCase& c = GetParam();
+    Extracted r = c.run(c.rtf);
+    EXPECT_EQ(r.ok, c.error == 0);
+    EXPECT_EQ(r.error, c.error);
+    EXPECT_EQ(r.text, c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Extractor, testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vel

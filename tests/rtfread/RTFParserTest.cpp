@@ -1,0 +1,460 @@
+#include "rtfread/RTFParser.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "RecordingParser.h"
+#include "rtfread/RTFToTextParser.h"
+#include "streams/StringOutputStream.h"
+
+namespace vel {
+namespace {
+
+using test::BlockInputStream;
+using test::record;
+using test::RecordingParser;
+
+// --- lexing ---
+
+struct LexCase {
+    const char* name;
+    std::string afterBackslash;
+    bool ok;
+    int error;  // when not ok
+    const char* keyword;
+    bool hasParameter;
+    const char* parameterText;
+    int value;
+    int next;  // the byte read after the keyword
+    friend void PrintTo(const LexCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const LexCase kLexCases[] = {
+    {"BlankConsumed", "b0 x", true, 0, "b", true, "0", 0, 'x'},
+    {"OnlyOneBlankConsumed", "par  x", true, 0, "par", false, "", 0, ' '},
+    {"BackslashHandedBack", "li-720\\", true, 0, "li", true, "-720", -720, '\\'},
+    {"BraceHandedBack", "b{", true, 0, "b", false, "", 0, '{'},
+    {"MinusWithoutDigitIsDropped", "li-x", true, 0, "li", false, "", 0, 'x'},
+    {"HexEscape", "'e9z", true, 0, "'", true, "e9", 0xE9, 'z'},
+    {"HexEscapeUpperCase", "'AB", true, 0, "'", true, "ab", 0xAB, -1},
+    {"ControlSymbolConsumesNothing", "{ ", true, 0, "{", false, "", 0, ' '},
+    {"DigitIsASymbol", "1x", true, 0, "1", false, "", 0, 'x'},
+    {"LineFeedSymbol", "\nx", true, 0, "\n", false, "", 0, 'x'},
+    {"CarriageReturnSymbol", "\r\n", true, 0, "\r", false, "", 0, '\n'},
+    {"EndAfterWord", "par", true, 0, "par", false, "", 0, -1},
+    {"SaturatedValue", "fs99999999999 ", true, 0, "fs", true, "99999999999", 2147483647, -1},
+    {"NegativeSaturated", "li-99999999999 ", true, 0, "li", true, "-99999999999", -2147483647 - 1, -1},
+    {"LongDigitsCut", "fs123456789012345678901 x", true, 0, "fs", true, "1234567890123456789",
+     2147483647, 'x'},
+    {"EndAtStart", "", false, 13, "", false, "", 0, -1},
+    {"EndAfterMinus", "li-", false, 13, "", false, "", 0, -1},
+    {"EndInHexEscape", "'4", false, 13, "", false, "", 0, -1},
+    {"BadHexDigit", "'4g", false, 4, "", false, "", 0, -1},
+    {"BadHexLetter", "'G0", false, 4, "", false, "", 0, -1},
+};
+
+class Lexer : public testing::TestWithParam<LexCase> {};
+
+TEST_P(Lexer, ReadsOneKeyword) {
+    const LexCase& c = GetParam();
+    BlockInputStream in(c.afterBackslash);
+    InputStreamBuffer buffer(in);
+    RecordingParser parser(buffer);
+    RTFTokenKeyword token;
+    ASSERT_EQ(parser.readKeyword(token), c.ok);
+    if (!c.ok) {
+        EXPECT_EQ(parser.parseError(), c.error);
+        return;
+    }
+    EXPECT_STREQ(token.name(), c.keyword);
+    EXPECT_EQ(token.hasParameter(), c.hasParameter);
+    if (c.hasParameter) {
+        EXPECT_STREQ(token.parameterText(), c.parameterText);
+        EXPECT_EQ(token.parameter(), c.value);
+    }
+    EXPECT_EQ(buffer.get(), c.next);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Lexer, testing::ValuesIn(kLexCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Lexer, LongControlWordIsConsumedWholeAndCut) {
+    std::string word(45, 'q');
+    BlockInputStream in(word + "12 x");
+    InputStreamBuffer buffer(in);
+    RecordingParser parser(buffer);
+    RTFTokenKeyword token;
+    ASSERT_TRUE(parser.readKeyword(token));
+    EXPECT_EQ(std::string(token.name()), std::string(RTFTokenKeyword::kMaxNameLength, 'q'));
+    EXPECT_EQ(token.parameter(), 12);
+    EXPECT_EQ(buffer.get(), 'x');
+}
+
+TEST(Lexer, SkipBinaryDataConsumesExactlyOrFails) {
+    BlockInputStream in("abcd");
+    InputStreamBuffer buffer(in);
+    RecordingParser parser(buffer);
+    EXPECT_TRUE(parser.skipBinaryData(3));
+    EXPECT_EQ(buffer.get(), 'd');
+    EXPECT_FALSE(parser.skipBinaryData(1));
+    EXPECT_EQ(parser.parseError(), 6);
+    parser.setParseError(0);
+    EXPECT_FALSE(parser.skipBinaryData(-1));
+    EXPECT_EQ(parser.parseError(), 6);
+}
+
+// --- event traces ---
+
+struct TraceCase {
+    const char* name;
+    std::string rtf;
+    const char* log;
+    int error;  // 0: parse answers true
+    friend void PrintTo(const TraceCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const TraceCase kTraceCases[] = {
+    // Lexing as the parse loop sees it.
+    {"BlankAfterWordIsNotText", "{\\b x}", "bold(on)|text(x)|bold(off)|", 0},
+    {"SecondBlankIsText", "\\b  x", "bold(on)|text( x)|", 0},
+    {"MinusWithoutDigitsDropped", "\\fi-720 a\\li-b", "fi(-720)|text(a)|text(b)|", 0},
+    {"BackslashLineFeedIsParagraph", "a\\\nb", "text(a)|pend|break|text(b)|", 0},
+    {"BackslashCarriageReturnIgnored", "a\\\r\nb", "text(a)|text(b)|", 0},
+    {"RawLineBreaksIgnored", "a\r\nb\n", "text(ab)|", 0},
+    {"HexEscapeStartsARun", "caf\\'e9 noir", "text(caf)|text(<e9> noir)|", 0},
+    {"HexEscapeOfLineBreaksIsText", "\\'0A\\'0d", "text(<0a>)|text(<0d>)|", 0},
+    {"HexEscapeOfNulIsDropped", "a\\'00b", "text(a)|text(b)|", 0},
+    {"NulByteDropped", std::string("a\0b", 3), "text(ab)|", 0},
+    {"BadHexIsSyntaxError", "a\\'zz", "text(a)|", 11},
+    {"EndInsideKeyword", "a\\", "text(a)|", 11},
+    {"EscapedBraces", "\\{a\\}", "text({a)|text(})|", 0},
+    // Character formatting.
+    {"BoldOffAndOnAgain", "\\b x\\b0 y\\b5 z", "bold(on)|text(x)|bold(off)|text(y)|bold(on)|text(z)|", 0},
+    {"BoldWithLargeNumberIsOnAndCloses", "{\\b256 x} y", "bold(on)|text(x)|bold(off)|text( y)|", 0},
+    {"UnderlineStyles", "\\ul x\\ulnone y\\uldb2 z\\ul0 w",
+     "ul(on)|text(x)|ul(off)|text(y)|ul(on)|text(z)|ul(off)|text(w)|", 0},
+    {"SuperZeroIsStillSuper", "\\super0 x\\nosupersub y", "super(on)|text(x)|super(off)|text(y)|", 0},
+    {"SuperEndsWithGroup", "{\\super x}", "super(on)|text(x)|super(off)|", 0},
+    {"SubDoesNotSwitchSuperOff", "\\super\\sub x", "super(on)|sub(on)|text(x)|", 0},
+    {"FontSizeRaisedEveryTime", "\\fs24\\fs24 x", "fs(24)|fs(24)|text(x)|", 0},
+    {"ColorOnlyOnChange", "\\cf2\\cf2 x", "color(2)|text(x)|", 0},
+    {"OtherCharacterWords", "\\strike\\i\\highlight3\\highlight3\\sub\\f3",
+     "strike(on)|italic(on)|highlight(3)|sub(on)|font(3)|", 0},
+    {"PlainRestoresSizeAndFont", "\\fs48\\f1 a\\plain b", "fs(48)|font(1)|text(a)|font(0)|fs(24)|text(b)|", 0},
+    {"DefaultFontStoresWithoutFontEvent", "\\deff2 x", "deff(2)|text(x)|", 0},
+    {"PlainUsesDefaultFont", "\\deff2\\f1 x\\plain y", "deff(2)|font(1)|text(x)|font(2)|text(y)|", 0},
+    // Groups.
+    {"GroupRestoresEveryChange", "{\\b\\i x}y", "bold(on)|italic(on)|text(x)|bold(off)|italic(off)|text(y)|", 0},
+    {"UnchangedGroupRaisesNothing", "{x}y", "text(x)|text(y)|", 0},
+    {"PlainInsideGroup", "\\b\\fs30 a{\\plain b}c",
+     "bold(on)|fs(30)|text(a)|bold(off)|fs(24)|text(b)|bold(on)|fs(30)|text(c)|", 0},
+    {"TextAfterClosingBrace", "{a}b", "text(a)|text(b)|", 0},
+    {"StrayClosingBraceIgnored", "}a", "text(a)|", 0},
+    {"EmptyInput", "", "", 0},
+    {"OnlyOpenBrace", "{", "", 3},
+    {"UnclosedGroupDeliversText", "{a", "text(a)|", 3},
+    // Paragraph formatting.
+    {"AlignmentNumbering", "\\qr\\qc\\qc x\\qj\\ql", "align(2)|align(1)|text(x)|align(3)|align(0)|", 0},
+    {"PardDeliversChanges", "\\li100\\qc a\\par\\pard b", "li(100)|align(1)|text(a)|pend|break|li(0)|align(0)|text(b)|", 0},
+    {"ParagraphWords", "\\sb10\\sa20\\s3\\keep\\keepn\\pagebb\\sl240\\slmult1\\outlinelevel2\\ri5\\fi-5",
+     "sb(10)|sa(20)|style(3)|keep(on)|keepn(on)|pagebb(on)|sl(240)|slmult(1)|outline(2)|ri(5)|fi(-5)|", 0},
+    {"LineIsParagraph", "a\\line b", "text(a)|pend|break|text(b)|", 0},
+    {"PageBreak", "a\\page b", "text(a)|page|text(b)|", 0},
+    {"SectionBreakPage", "\\sbkpage\\sbkpage", "pagebb(on)|pagebb(on)|", 0},
+    // Document settings.
+    {"PaperHeightDefault", "\\paperh x", "paperh(15840)|text(x)|", 0},
+    {"PageNumberStart", "\\pgnstart7\\pgnstart", "pgnstart(7)|pgnstart(1)|", 0},
+    {"DocumentWords",
+     "\\paperw100\\margl1\\margr2\\margt3\\margb4\\gutter5\\facingp\\landscape\\margmirror\\widowctrl"
+     "\\deflang1031\\viewkind1",
+     "paperw(100)|margl(1)|margr(2)|margt(3)|margb(4)|gutter(5)|facing(on)|landscape(on)|mirror(on)|"
+     "widow(on)|lang(1031)|viewkind(1)|", 0},
+    {"SectionWordsOnlyStore", "\\cols2\\sbkodd\\pgnx5\\pgnucrm x", "text(x)|", 0},
+    // Special characters and character sets.
+    {"EmdashAnsi", "\\emdash", "text(<97>)|", 0},
+    {"EmdashMac", "\\mac\\emdash", "charset(77)|text(<97>)|", 0},
+    {"QuotesMac", "\\mac\\lquote\\rdblquote", "charset(77)|text(<91>)|text(<94>)|", 0},
+    {"AnsiWord", "\\ansi x", "charset(0)|text(x)|", 0},
+    {"TildeUnderscoreAndOptionalHyphen", "\\~\\_\\-", "text( )|text(-)|", 0},
+    {"TabWord", "a\\tab b", "text(a)|text(<09>b)|", 0},
+    {"UnicodeGivesOnlySubstitute", "\\u8212?", "text(?)|", 0},
+    {"MacBytesConverted", "\\mac \x8e\\'8e", "charset(77)|text(<e9>)|text(<e9>)|", 0},
+    // Destinations.
+    {"StarredGroupSkipped", "{\\*\\foo skip}{\\foo kept}", "text(kept)|", 0},
+    {"FieldDeliversResultOnly", "{\\field{\\*\\fldinst HYPERLINK x}{\\fldrslt shown}}", "text(shown)|", 0},
+    {"BookmarkSkipped", "a{\\*\\bkmkstart bm}b", "text(a)|text(b)|", 0},
+    {"HeaderSkippedWithItsWords", "{\\header \\b secret\\par}x", "text(x)|", 0},
+    {"FontTableSkipped", "{\\fonttbl{\\f0 Times;}}x", "text(x)|", 0},
+    {"TableWords", "\\trowd a\\cell\\row", "trowd|text(a)|cell|row|", 0},
+    // Binary data.
+    {"BinDataSkipped", "a\\bin3 {}}b", "text(a)|text(b)|", 0},
+    {"BinWithoutCount", "\\bin x", "", 6},
+    {"BinCutShort", "\\bin5 ab", "", 11},
+    {"BinInSkippedGroupSkipsData", "{\\*\\foo \\bin2 }}x}y", "text(y)|", 0},
+    {"HugeBinConsumesOnlyTheFile", "\\bin2000000000 abc", "", 11},
+};
+
+class Trace : public testing::TestWithParam<TraceCase> {};
+
+TEST_P(Trace, MatchesExpectedEvents) {
+    const TraceCase& c = GetParam();
+    auto r = record(c.rtf);
+    EXPECT_EQ(r.log, c.log);
+    EXPECT_EQ(r.ok, c.error == 0);
+    EXPECT_EQ(r.error, c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Trace, testing::ValuesIn(kTraceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RTFParser, RunsAreCutAt4095Characters) {
+    auto r = record(std::string(4096, 'a'));
+    EXPECT_EQ(r.log, "text(" + std::string(4095, 'a') + ")|text(a)|");
+    auto exact = record(std::string(4095, 'a') + "\\b x");
+    EXPECT_EQ(exact.log, "text(" + std::string(4095, 'a') + ")|bold(on)|text(x)|");
+}
+
+TEST(RTFParser, FailingFlushOfAFullBufferStopsTheParse) {
+    auto r = record(std::string(5000, 'a'), [](RecordingParser& p) { p.textAnswer = false; });
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, 11);
+    // A failing flush at a control word is ignored.
+    auto small = record("ab\\par cd", [](RecordingParser& p) { p.textAnswer = false; });
+    EXPECT_TRUE(small.ok);
+}
+
+TEST(RTFParser, FailingParagraphEventDoesNotStopTheParse) {
+    auto r = record("a\\par b", [](RecordingParser& p) { p.paragraphAnswer = false; });
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.log, "text(a)|pend|text(b)|");
+}
+
+TEST(RTFParser, TableFailureStopsUnlessItIsAGroupMismatch) {
+    auto stopped = record("\\trowd x", [](RecordingParser& p) { p.tableAnswer = 10; });
+    EXPECT_FALSE(stopped.ok);
+    EXPECT_EQ(stopped.error, 10);
+    EXPECT_EQ(stopped.log, "trowd|");
+    auto recorded = record("\\trowd x", [](RecordingParser& p) { p.tableAnswer = 1; });
+    EXPECT_TRUE(recorded.ok);
+    EXPECT_EQ(recorded.error, 1);
+    EXPECT_EQ(recorded.log, "trowd|text(x)|");
+}
+
+TEST(RTFParser, SwitchesOffSpecialCharactersAndBinary) {
+    BlockInputStream in("\\tab\\bin2 ab");
+    InputStreamBuffer buffer(in);
+    RecordingParser parser(buffer, false, false);
+    parser.logUnknown = true;
+    ASSERT_TRUE(parser.parse());
+    EXPECT_EQ(parser.log, "unknown(tab)|unknown(bin)|text(ab)|");
+}
+
+TEST(RTFParser, NestingBeyondTheLimitFailsWithCode2) {
+    std::string deep(RTFParser::kMaxGroupDepth + 1, '{');
+    auto r = record(deep);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, 2);
+    auto ok = record(std::string(RTFParser::kMaxGroupDepth, '{') + "x" +
+                     std::string(RTFParser::kMaxGroupDepth, '}'));
+    EXPECT_TRUE(ok.ok);
+    EXPECT_EQ(ok.log, "text(x)|");
+}
+
+TEST(RTFParser, WorksAcrossBlockBoundaries) {
+    std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 T;}}\\b caf\\'e9\\b0  \\bin2 {}x\\par}";
+    for (size_t block = 1; block < 8; ++block) {
+        BlockInputStream in(rtf, block);
+        InputStreamBuffer buffer(in);
+        RecordingParser parser(buffer);
+        ASSERT_TRUE(parser.parse()) << block;
+        EXPECT_EQ(parser.log, "charset(0)|bold(on)|text(caf)|text(<e9>)|bold(off)|text( )|text(x)|pend|break|") << block;
+    }
+}
+
+// Refuses every group end that changes the skipping flag.
+class StuckDestination : public RecordingParser {
+public:
+    using RecordingParser::RecordingParser;
+    int onDestinationEnd(int skipping) override {
+        log += "end(" + std::to_string(skipping) + ")|";
+        return 7;
+    }
+};
+
+TEST(RTFParser, RefusedDestinationEndKeepsTheGroupOpen) {
+    BlockInputStream in("{\\*\\x}}");
+    InputStreamBuffer buffer(in);
+    StuckDestination parser(buffer);
+    EXPECT_FALSE(parser.parse());
+    EXPECT_EQ(parser.parseError(), 3);
+    EXPECT_EQ(parser.log, "end(1)|end(1)|");
+    EXPECT_EQ(parser.groupDepth(), 1);
+}
+
+// --- raw group reads ---
+
+// Reads the info group raw and keeps it.
+class InfoReader : public RecordingParser {
+public:
+    using RecordingParser::RecordingParser;
+    int handleInfo(const RTFTokenKeyword& keyword) override {
+        std::unique_ptr<char[]> text;
+        int length = -1;
+        int r = readGroupText(keyword, text, length, true);
+        result = r;
+        if (r == 0) captured.assign(text.get(), static_cast<size_t>(length));
+        hadText = text != nullptr;
+        return r;
+    }
+    int result = -1;
+    bool hadText = false;
+    std::string captured;
+};
+
+struct RawCase {
+    const char* name;
+    std::string rtf;
+    int result;
+    std::string captured;
+    const char* log;
+    friend void PrintTo(const RawCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const RawCase kRawCases[] = {
+    {"SimpleGroup", "{\\info{\\title T}}x", 0, "{\\info {\\title T}}", "text(x)|"},
+    {"EscapedBraceDoesNotCount", "{\\info{\\title a\\}b}}x", 0, "{\\info {\\title a\\}b}}", "text(x)|"},
+    {"EscapedBackslashThenBraceCounts", "{\\info \\\\{x}}y", 0, "{\\info \\\\{x}}", "text(y)|"},
+    {"BinPayloadVerbatim", "{\\info \\bin3 }}}}x", 0, "{\\info \\bin3 }}}}", "text(x)|"},
+    {"BinWordWithoutCount", "{\\info \\binx}y", 0, "{\\info \\binx}", "text(y)|"},
+    {"NulDropped", std::string("{\\info a\0b}", 11), 0, "{\\info ab}", ""},
+    {"MacConverted", "\\mac{\\info \x8e}", 0, "{\\info \xe9}", "charset(77)|"},
+    {"UnclosedGroup", "{\\info abc", 13, "", ""},
+    {"BinCutShort", "{\\info \\bin9 ab", 13, "", ""},
+};
+
+class RawGroup : public testing::TestWithParam<RawCase> {};
+
+TEST_P(RawGroup, CapturesTheGroup) {
+    const RawCase& c = GetParam();
+    BlockInputStream in(c.rtf);
+    InputStreamBuffer buffer(in);
+    InfoReader parser(buffer);
+    bool ok = parser.parse();
+    EXPECT_EQ(parser.result, c.result);
+    EXPECT_EQ(ok, c.result == 0);
+    if (c.result == 0) {
+        EXPECT_EQ(parser.captured, c.captured);
+        EXPECT_EQ(parser.groupDepth(), 0);
+    } else {
+        EXPECT_EQ(parser.parseError(), c.result);
+        EXPECT_FALSE(parser.hadText);
+    }
+    EXPECT_EQ(parser.log, c.log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RawGroup, testing::ValuesIn(kRawCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RawGroup, LargeGroupGrowsWithoutLoss) {
+    std::string body;
+    for (int i = 0; i < 200000; ++i) body += static_cast<char>('a' + i % 26);
+    BlockInputStream in("{\\info " + body + "}");
+    InputStreamBuffer buffer(in);
+    InfoReader parser(buffer);
+    ASSERT_TRUE(parser.parse());
+    EXPECT_EQ(parser.captured, "{\\info " + body + "}");
+}
+
+TEST(RawGroup, KeepsZeroBytesWhenAsked) {
+    class PictReader : public RecordingParser {
+    public:
+        using RecordingParser::RecordingParser;
+        int handlePicture(const RTFTokenKeyword& keyword) override {
+            if (int r = popGroup(true); r != 0) return r;
+            std::unique_ptr<char[]> text;
+            int length = 0;
+            int r = readGroupRaw(keyword, text, length, true);
+            if (r == 0) captured.assign(text.get(), static_cast<size_t>(length));
+            return r;
+        }
+        std::string captured;
+    };
+    BlockInputStream in(std::string("{\\pict a\0b}", 11));
+    InputStreamBuffer buffer(in);
+    PictReader parser(buffer);
+    ASSERT_TRUE(parser.parse());
+    EXPECT_EQ(parser.captured, std::string("{\\pict a\0b}", 11));
+}
+
+TEST(ExtractPictureId, FindsTheIdWithinTheText) {
+    char id[RTFParser::kPictureIdCapacity];
+    EXPECT_TRUE(RTFParser::extractPictureId("{\\pict{\\*\\blipuid 0a1b}ff}", id));
+    EXPECT_STREQ(id, "0a1b");
+    EXPECT_FALSE(RTFParser::extractPictureId("{\\pict ff}", id));
+    EXPECT_STREQ(id, "");
+    EXPECT_FALSE(RTFParser::extractPictureId("{\\pict\\blipuid", id));
+    EXPECT_FALSE(RTFParser::extractPictureId("{\\pict\\blipuid }", id));
+    // The view ends before the id: the id beyond it is not read.
+    std::string_view cut("{\\blipuid abc}", 9);
+    EXPECT_FALSE(RTFParser::extractPictureId(cut, id));
+    std::string longId(300, 'f');
+    EXPECT_TRUE(RTFParser::extractPictureId("\\blipuid " + longId + "}", id));
+    EXPECT_EQ(std::string(id), std::string(255, 'f'));
+}
+
+TEST(RTFParser, SkipSpaceAnswersTheFirstVisibleCharacter) {
+    BlockInputStream in(" \t\r\n\x01x y");
+    InputStreamBuffer buffer(in);
+    RecordingParser parser(buffer);
+    EXPECT_EQ(parser.skipSpace(), 'x');
+    EXPECT_EQ(parser.skipSpace(), 'y');
+    EXPECT_EQ(parser.skipSpace(), -1);
+}
+
+TEST(RTFParser, ApplyKeywordStoresSilently) {
+    BlockInputStream in("");
+    InputStreamBuffer buffer(in);
+    RecordingParser parser(buffer);
+    RTFTokenKeyword bold("b");
+    int result = -1;
+    EXPECT_TRUE(parser.applyKeyword(bold, false, result));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(parser.characterProperties().bold, 1);
+    EXPECT_EQ(parser.log, "");
+    RTFTokenKeyword unknown("zz");
+    EXPECT_FALSE(parser.applyKeyword(unknown, true, result));
+    EXPECT_EQ(parser.applyProperty(45, 1), 5);
+    EXPECT_EQ(parser.applyProperty(24, 0), 0);  // section reset
+}
+
+// Runs a nested text extractor from inside a handler, as the translator does.
+class NestingParser : public RecordingParser {
+public:
+    using RecordingParser::RecordingParser;
+    bool onText(const char* text, int length) override {
+        std::string fragment = "{\\deff5 inner}";
+        BlockInputStream in(fragment);
+        InputStreamBuffer buffer(in);
+        StringOutputStream out;
+        RTFToTextParser nested(buffer, out);
+        EXPECT_TRUE(nested.parse());
+        EXPECT_EQ(out.text(), "inner");
+        return RecordingParser::onText(text, length);
+    }
+};
+
+TEST(RTFParser, DefaultFontBelongsToEachParser) {
+    BlockInputStream in("\\deff2\\f1 a\\plain b");
+    InputStreamBuffer buffer(in);
+    NestingParser parser(buffer);
+    ASSERT_TRUE(parser.parse());
+    EXPECT_EQ(parser.log, "deff(2)|font(1)|text(a)|font(2)|text(b)|");
+    // A second parser starts from font 0 again.
+    auto next = record("\\f1 a\\plain b");
+    EXPECT_EQ(next.log, "font(1)|text(a)|font(0)|text(b)|");
+}
+
+}  // namespace
+}  // namespace vel
