@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include "doc/DocInputStream.h"
+#include "doc/DocOutputStream.h"
+#include "doc/DocPDB.h"
+#include "streams/InputStreamBuffer.h"
+
+namespace vel {
+namespace {
+
+TEST(DocOutputStream, CategoryChangesStartRecords) {
+    DocPDB pdb("Doc");
+    DocOutputStream out(pdb);
+    ASSERT_TRUE(out.setCategory(2));
+    out.writeString("abc");
+    ASSERT_TRUE(out.setCategory(1));
+    out.writeString("de");
+    ASSERT_TRUE(out.setCategory(0));
+    out.writeString("fghij");
+    ASSERT_EQ(pdb.textRecordCount(), 3);
+    const int categories[] = {2, 1, 0};
+    const unsigned sizes[] = {3, 2, 5};
+    for (unsigned i = 0; i < 3; ++i) {
+        EXPECT_EQ(pdb.textRecord(i)->category(), categories[i]) << i;
+        EXPECT_EQ(pdb.textRecord(i)->size(), sizes[i]) << i;
+    }
+}
+
+TEST(DocOutputStream, EmptyRecordIsReusedAndBadCategoryRefused) {
+    DocPDB pdb("Doc");
+    DocOutputStream out(pdb);
+    ASSERT_TRUE(out.setCategory(2));
+    EXPECT_EQ(pdb.textRecordCount(), 1);
+    EXPECT_EQ(pdb.textRecord(0)->category(), 2);
+    EXPECT_FALSE(out.setCategory(16));
+    EXPECT_EQ(out.category(), 2);
+    ASSERT_TRUE(out.setCategory(0));
+    out.put('x');
+    ASSERT_TRUE(out.setCategory(0));
+    EXPECT_EQ(pdb.textRecordCount(), 1);
+    // A full record is continued in a new one of the same category.
+    ASSERT_TRUE(out.setCategory(1));
+    for (int i = 0; i < 4097; ++i) out.put('s');
+    ASSERT_EQ(pdb.textRecordCount(), 3);
+    EXPECT_EQ(pdb.textRecord(2)->category(), 1);
+}
+
+TEST(DocInputStream, HandsOutOneRecordPerBlock) {
+    DocPDB pdb("Doc");
+    DocOutputStream out(pdb);
+    for (int i = 0; i < 4096 * 2 + 10; ++i) out.put('a');
+    DocInputStream in(pdb);
+    EXPECT_EQ(in.get(), -1);
+    EXPECT_EQ(in.unget('a'), -1);
+    const char* data = nullptr;
+    int length = -1;
+    for (int expected : {4096, 4096, 10}) {
+        EXPECT_FALSE(in.eof());
+        EXPECT_EQ(in.nextBlock(&data, &length), expected);
+        EXPECT_EQ(length, expected);
+        EXPECT_EQ(data[0], 'a');
+    }
+    EXPECT_TRUE(in.eof());
+    EXPECT_EQ(in.nextBlock(&data, &length), 0);
+    EXPECT_EQ(length, 0);
+    in.rewind();
+    EXPECT_EQ(in.nextBlock(&data, &length), 4096);
+}
+
+TEST(DocInputStream, EmptyRecordDoesNotEndTheText) {
+    DocPDB pdb("Doc");
+    DocOutputStream out(pdb);
+    out.writeString("one");
+    ASSERT_TRUE(out.setCategory(1));  // empty side record between body records
+    ASSERT_TRUE(pdb.newRecord(0, 0) != nullptr);
+    out.writeString("two");
+    ASSERT_EQ(pdb.textRecordCount(), 3);
+    DocInputStream in(pdb);
+    InputStreamBuffer buffer(in);
+    std::string text;
+    for (int c; (c = buffer.get()) != -1;) text.push_back(static_cast<char>(c));
+    EXPECT_EQ(text, "onetwo");
+
+    DocPDB none("Doc");
+    DocInputStream empty(none);
+    EXPECT_TRUE(empty.eof());
+    const char* data = nullptr;
+    int length = -1;
+    EXPECT_EQ(empty.nextBlock(&data, &length), 0);
+    EXPECT_EQ(data, nullptr);
+}
+
+}  // namespace
+}  // namespace vel
