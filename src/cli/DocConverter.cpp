@@ -4,6 +4,13 @@
 
 #include "cli/CommandLine.h"
 #include "cli/ErrorCode.h"
+#include "doc/DocHeaderRecord.h"
+#include "doc/DocOutputStream.h"
+#include "doc/DocPDB.h"
+#include "rtf2doc/PendingInputStream.h"
+#include "rtf2doc/RTFToDocParser.h"
+#include "streams/InputStreamBuffer.h"
+#include "writer/VelBinWriter.h"
 
 namespace vel {
 
@@ -62,11 +69,61 @@ bool DocConverter::toDatabase(const char* title) {
     return toDatabase(title, true, false, false, false, 0, true);
 }
 
-// Not built yet: fails without converting.
-bool DocConverter::toDatabase(const char* /*title*/, bool /*compress*/,
-                              bool /*preserveStylesheet*/, bool /*preservePictures*/,
-                              bool /*setPosition*/, int /*position*/, bool /*keepSideRecords*/) {
-    return setErrorCode(kWriteFailed);
+namespace {
+
+// Writes a database to a file stream and closes it, answering whether every
+// byte reached the file: a write that only fails on flush or close counts.
+bool writeAndFinish(DocPDB& database, FileOutputStream& out) {
+    bool written = database.write(out);
+    bool finished = out.finish();
+    return written && finished && !out.hadError();
+}
+
+}  // namespace
+
+bool DocConverter::toDatabase(const char* title, bool compress, bool preserveStylesheet,
+                              bool preservePictures, bool setPosition, int position,
+                              bool keepSideRecords) {
+    if (!isInputFile(inputPath.c_str())) return setErrorCode(kNotRtf);
+    if (!open()) return false;
+
+    DocPDB main(title);
+    main.header()->setVersion(5);  // uncompressed, rich
+    if (setPosition) main.header()->setPosition(static_cast<uint32_t>(position));
+    DocOutputStream mainStream(main);
+
+    DocPDB companion(title);
+    companion.header()->setVersion(5);
+    DocOutputStream companionStream(companion);
+
+    VelBinWriter writer(mainStream, companionStream, preserveStylesheet, preservePictures);
+    // Text given back after a table may reach across a block of the file.
+    PendingInputStream pending(input);
+    InputStreamBuffer buffer(pending);
+    RTFToDocParser parser(buffer, writer);
+    parser.setPendingInput(&pending);
+    // A read error is not the end of the input: half a file is no document.
+    if (!parser.parse() || input.hadError()) return setErrorCode(kParseFailed);
+
+    if (!keepSideRecords && !preserveStylesheet && !preservePictures) {
+        (void)main.removeSideRecords();
+    }
+    if (compress && !main.compress()) return setErrorCode(kCompressionFailed);
+    main.setType(kVelmoraType);
+    main.setCreator(kVelmoraCreator);
+    companion.setType(kVelmoraType);
+    companion.setCreator(kVelmoraCreator);
+    if (!writeAndFinish(main, output)) return setErrorCode(kWriteFailed);
+
+    if (companion.sideDataSize() == 0) return setErrorCode(kOk);
+    if (!companion.compress()) return setErrorCode(kCompressionFailed);
+    std::string path = companionPath(outputPath, companionDir.c_str());
+    // The companion must overwrite neither the document just written nor the input.
+    if (sameFile(path, outputPath) || sameFile(path, inputPath)) return setErrorCode(kWriteFailed);
+    FileOutputStream companionFile;
+    if (!companionFile.open(path.c_str())) return setErrorCode(kCannotOpen);
+    if (!writeAndFinish(companion, companionFile)) return setErrorCode(kWriteFailed);
+    return setErrorCode(kOk);
 }
 
 bool convertRtfToDoc(const char* input, const char* output, const char* companionDir,

@@ -1,0 +1,672 @@
+#include "rtf2doc/RTFToDocParser.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "rtfread/RTFFnCommentExtractor.h"
+#include "rtfread/RTFTableTextExtractor.h"
+#include "streams/StringInputStream.h"
+#include "streams/StringOutputStream.h"
+
+namespace vel {
+
+namespace {
+
+// White space and control characters are skipped between the parts of a table.
+bool isSpaceOrControl(int ch) { return ch >= 0 && ch <= ' '; }
+
+bool nameIs(const RTFTokenKeyword& keyword, const char* name) {
+    return std::strcmp(keyword.name(), name) == 0;
+}
+
+template <class Extractor>
+bool extractText(std::string_view rtf, bool macCharset, std::string& text) {
+    // The string stream hands its own storage to the buffer, which may write it.
+    std::string source(rtf);
+    StringInputStream in(source.data());
+    InputStreamBuffer buffer(in);
+    StringOutputStream out;
+    Extractor extractor(buffer, out);
+    if (!extractor.parse()) return false;
+    text = std::move(out.text());
+    if (macCharset) RTFParser::macToAnsiString(text);
+    return true;
+}
+
+// One decimal number of a colour entry, as sscanf's %d reads it; false when
+// there is no digit.
+bool readNumber(std::string_view entry, std::size_t& pos, int& value) {
+    bool negative = false;
+    if (pos < entry.size() && (entry[pos] == '-' || entry[pos] == '+')) {
+        negative = entry[pos] == '-';
+        ++pos;
+    }
+    std::size_t start = pos;
+    long long v = 0;
+    while (pos < entry.size() && entry[pos] >= '0' && entry[pos] <= '9') {
+        if (v < 1000000000LL) v = v * 10 + (entry[pos] - '0');
+        ++pos;
+    }
+    if (pos == start) return false;
+    value = static_cast<int>(negative ? -v : v);
+    return true;
+}
+
+bool readComponent(std::string_view entry, std::size_t& pos, std::string_view word, int& value) {
+    if (entry.substr(pos, word.size()) != word) return false;
+    pos += word.size();
+    return readNumber(entry, pos, value);
+}
+
+// "\red%d\green%d\blue%d" (the ";" is not part of the entry).
+bool parseColorEntry(std::string_view entry, int& red, int& green, int& blue) {
+    std::size_t pos = 0;
+    return readComponent(entry, pos, "\\red", red) && readComponent(entry, pos, "\\green", green) &&
+           readComponent(entry, pos, "\\blue", blue) && pos == entry.size();
+}
+
+// The first backslash followed by "cs" and a digit: a character style word.
+std::size_t findStyleWord(std::string_view text) {
+    for (std::size_t p = text.find("\\cs"); p != std::string_view::npos;
+         p = text.find("\\cs", p + 1)) {
+        if (p + 3 < text.size() && text[p + 3] >= '0' && text[p + 3] <= '9') return p;
+    }
+    return std::string_view::npos;
+}
+
+// A footnote of exactly three groups (note, mark, text) gets an automatic
+// reference mark in place of its own. Answers false when the text has no
+// place for it; the note is then stored as captured.
+bool withAutomaticMark(std::string_view note, std::string& out) {
+    std::size_t style = findStyleWord(note);
+    if (style != std::string_view::npos) {
+        std::size_t space = note.find(' ', style);
+        if (space == std::string_view::npos) return false;
+        std::size_t brace = note.find('{', space + 1);
+        if (brace == std::string_view::npos) return false;
+        out.assign(note.substr(0, space));
+        out += " \\chftn }";
+        out += note.substr(brace);
+        return true;
+    }
+    std::size_t second = note.find('{', note.find('{') + 1);
+    if (second == std::string_view::npos) return false;
+    std::size_t third = note.find('{', second + 1);
+    if (third == std::string_view::npos) return false;
+    out.assign(note.substr(0, second));
+    out += "{\\super \\chftn }";
+    out += note.substr(third);
+    return true;
+}
+
+}  // namespace
+
+bool extractTableText(std::string_view rtf, bool macCharset, std::string& text) {
+    return extractText<RTFTableTextExtractor>(rtf, macCharset, text);
+}
+
+bool extractNoteText(std::string_view rtf, bool macCharset, std::string& text) {
+    return extractText<RTFFnCommentExtractor>(rtf, macCharset, text);
+}
+
+RTFToDocParser::RTFToDocParser(InputStreamBuffer& input, AbstractWriter& writer)
+    : RTFParser(input, true, true), writer(writer) {}
+
+bool RTFToDocParser::parse() {
+    if (!writer.beginDocument()) return false;
+    if (!RTFParser::parse()) return false;
+    return writer.endDocument();
+}
+
+// --- forwarding ---
+
+bool RTFToDocParser::onText(const char* text, int /*length*/) { return writer.writeString(text); }
+
+void RTFToDocParser::onBold(bool on) {
+    if (!holdFormatting) writer.setBold(on);
+}
+void RTFToDocParser::onUnderline(bool on) {
+    if (!holdFormatting) writer.setUnderline(on);
+}
+void RTFToDocParser::onItalic(bool on) {
+    if (!holdFormatting) writer.setItalic(on);
+}
+void RTFToDocParser::onStrikeout(bool on) {
+    if (!holdFormatting) writer.setStrikeout(on);
+}
+void RTFToDocParser::onSuperscript(bool on) {
+    if (!holdFormatting) writer.setSuperscript(on);
+}
+void RTFToDocParser::onSubscript(bool on) {
+    if (!holdFormatting) writer.setSubscript(on);
+}
+void RTFToDocParser::onTextColor(int colorNumber) {
+    if (!holdFormatting) writer.setTextColor(colorNumber);
+}
+void RTFToDocParser::onHighlight(int colorNumber) {
+    if (!holdFormatting) writer.setHighlightColor(colorNumber);
+}
+void RTFToDocParser::onFontSize(int halfPoints) {
+    if (!holdFormatting) writer.setFontSize(halfPoints);
+}
+void RTFToDocParser::onFont(int fontNumber) {
+    if (!holdFormatting) writer.setFont(fontNumber);
+}
+void RTFToDocParser::onStyle(int styleNumber) {
+    if (!holdFormatting) writer.setStyle(styleNumber);
+}
+void RTFToDocParser::onAlignment(int alignment) {
+    if (!holdFormatting) writer.setAlignment(alignment);
+}
+void RTFToDocParser::onLeftIndent(int twips) {
+    if (!holdFormatting) writer.setLeftIndent(twips);
+}
+void RTFToDocParser::onRightIndent(int twips) {
+    if (!holdFormatting) writer.setRightIndent(twips);
+}
+void RTFToDocParser::onFirstLineIndent(int twips) {
+    if (!holdFormatting) writer.setFirstLineIndent(twips);
+}
+void RTFToDocParser::onPageBreakBefore(bool on) {
+    if (!holdFormatting) writer.setPageBreakBefore(on);
+}
+void RTFToDocParser::onKeepTogether(bool on) {
+    if (!holdFormatting) writer.setKeepTogether(on);
+}
+void RTFToDocParser::onKeepWithNext(bool on) {
+    if (!holdFormatting) writer.setKeepWithNext(on);
+}
+void RTFToDocParser::onLineSpacing(int twips) {
+    if (!holdFormatting) writer.setLineSpacing(twips);
+}
+void RTFToDocParser::onLineSpacingMultiple(int flag) {
+    if (!holdFormatting) writer.setLineSpacingMultiple(flag != 0);
+}
+void RTFToDocParser::onSpaceBefore(int twips) {
+    if (!holdFormatting) writer.setSpaceBefore(twips);
+}
+void RTFToDocParser::onSpaceAfter(int twips) {
+    if (!holdFormatting) writer.setSpaceAfter(twips);
+}
+void RTFToDocParser::onOutlineLevel(int level) {
+    if (!holdFormatting) writer.setOutlineLevel(level);
+}
+
+bool RTFToDocParser::onPicture(const char* name, const char* data, int length) {
+    if (name == nullptr) return true;
+    return writer.insertPicture(name, data, length < 0 ? 0u : static_cast<unsigned>(length));
+}
+
+void RTFToDocParser::onColorTableEntry(int red, int green, int blue) {
+    writer.addColor(static_cast<uint8_t>(red), static_cast<uint8_t>(green),
+                    static_cast<uint8_t>(blue));
+}
+
+bool RTFToDocParser::onFontTableEnd() {
+    bool ok = writer.endFontTable();
+    onFont(documentDefaultFont);
+    return ok;
+}
+
+bool RTFToDocParser::onFontEntry(int fontNumber, const char* name, int charset,
+                                 int familyAndPitch) {
+    // A Mac charset means nothing to the document's readers: ANSI.
+    uint8_t set = charset == kCharsetMac ? 0 : static_cast<uint8_t>(charset);
+    return writer.addFont(name, fontNumber, set, static_cast<uint8_t>(familyAndPitch & 0xF0),
+                          static_cast<uint8_t>(familyAndPitch & 0x0F));
+}
+
+// --- font table ---
+
+int RTFToDocParser::handleFontTable(const RTFTokenKeyword& /*keyword*/) {
+    if (int rc = popGroup(true); rc != 0) return rc;
+    onFontTableBegin();
+    int open = 1;
+    while (open > 0) {
+        int ch = skipSpace();
+        if (ch == -1) return kRtfEndOfInput;
+        if (ch == '{') {
+            ++open;
+        } else if (ch == '}') {
+            --open;
+        } else if (ch == '\\') {
+            if (int rc = readFontEntry(); rc != 0) return rc;
+        } else {
+            return kRtfSyntax;
+        }
+    }
+    onFontTableEnd();
+    return kRtfOk;
+}
+
+// A group inside a font entry (an alternative name, a panose number): read to
+// its end and dropped. Escaped braces do not count.
+int RTFToDocParser::skipNestedGroup() {
+    int open = 1;
+    while (open > 0) {
+        int ch = input.get();
+        if (ch == -1) return kRtfEndOfInput;
+        if (ch == '\\') {
+            if (input.get() == -1) return kRtfEndOfInput;
+        } else if (ch == '{') {
+            ++open;
+        } else if (ch == '}') {
+            --open;
+        }
+    }
+    return kRtfOk;
+}
+
+// After its backslash: "\fN", family, charset and pitch words, the name, ";".
+int RTFToDocParser::readFontEntry() {
+    RTFTokenKeyword word;
+    if (!readKeyword(word) || !nameIs(word, "f") || !word.hasParameter()) return kRtfSyntax;
+    const int number = word.parameter();
+    int charset = 0;
+    int family = 0;
+    int pitch = 0;
+    for (;;) {
+        int ch = skipSpace();
+        if (ch == -1) return kRtfEndOfInput;
+        if (ch == '\\') {
+            if (!readKeyword(word)) return kRtfSyntax;
+            int value = word.hasParameter() ? word.parameter() : 0;
+            if (nameIs(word, "fcharset")) {
+                charset = value >= 0 && value <= 255 ? value : 0;
+            } else if (nameIs(word, "fprq")) {
+                pitch |= value & 0x0F;
+            } else {
+                static constexpr const char* kFamilies[] = {"froman",  "fswiss", "fmodern", "fscript",
+                                                            "fdecor",  "ftech",  "fbidi"};
+                for (int i = 0; i < 7; ++i) {
+                    if (nameIs(word, kFamilies[i])) family |= (i + 1) << 4;
+                }
+            }
+        } else if (ch == '{') {
+            if (int rc = skipNestedGroup(); rc != 0) return rc;
+        } else {
+            if (input.unget(ch) == -1) return kRtfSyntax;
+            break;
+        }
+    }
+    std::string name;
+    for (;;) {
+        int ch = input.get();
+        if (ch == -1) return kRtfEndOfInput;
+        if (ch == ';') break;
+        if (ch == '{') {
+            if (int rc = skipNestedGroup(); rc != 0) return rc;
+            continue;
+        }
+        if (name.size() >= kMaxFontNameLength) return kRtfTooLong;
+        name.push_back(static_cast<char>(ch));
+    }
+    onFontEntry(number, name.c_str(), charset, (family & 0xF0) | (pitch & 0x0F));
+    return kRtfOk;
+}
+
+// --- colour table ---
+
+int RTFToDocParser::handleColorTable(const RTFTokenKeyword& /*keyword*/) {
+    onColorTableBegin();
+    int first = skipSpace();
+    if (first == -1) return kRtfEndOfInput;
+    if (input.unget(first) == -1) return kRtfSyntax;
+    // Without an empty first entry the first colour is dropped: colour 0
+    // always means the default colour in the document.
+    bool skipNext = first != ';';
+    std::string entry;
+    for (;;) {
+        int ch = input.get();
+        if (ch == -1) return kRtfEndOfInput;
+        if (isSpaceOrControl(ch)) continue;
+        if (ch == '}') {
+            onColorTableEnd();
+            return popGroup(true);
+        }
+        // A group inside the table would leave the nesting unbalanced.
+        if (ch == '{') return kRtfSyntax;
+        if (ch != ';') {
+            if (entry.size() >= kMaxColorEntryLength) return kRtfSyntax;
+            entry.push_back(static_cast<char>(ch));
+            continue;
+        }
+        if (!entry.empty()) {
+            int red = 0;
+            int green = 0;
+            int blue = 0;
+            if (!parseColorEntry(entry, red, green, blue)) return kRtfSyntax;
+            if (!skipNext) onColorTableEntry(red & 0xFF, green & 0xFF, blue & 0xFF);
+            entry.clear();
+        }
+        skipNext = false;
+    }
+}
+
+// --- style sheet, information ---
+
+int RTFToDocParser::handleStyleSheet(const RTFTokenKeyword& keyword) {
+    std::string rtf;
+    const int openDepth = depth;
+    if (captureGroup(keyword.name(), rtf) == kRtfOk) {
+        onStyleSheet(rtf.c_str());
+        return kRtfOk;
+    }
+    // The style sheet is left out, and the rest of its group must not become
+    // body text: it is dropped up to its closing brace.
+    setParseError(kRtfOk);
+    if (depth < openDepth) return skipRestOfGroup(captureOpenGroups);
+    return kRtfOk;
+}
+
+int RTFToDocParser::handleInfo(const RTFTokenKeyword& keyword) {
+    std::unique_ptr<char[]> text;
+    int length = 0;
+    int rc = readGroupText(keyword, text, length, true);
+    if (rc == kRtfOk) onInfo(text.get());
+    return rc;
+}
+
+// --- ignorable destinations ---
+
+int RTFToDocParser::handleIgnorableDestination(const RTFTokenKeyword& /*keyword*/) {
+    int ch = input.get();
+    if (ch == -1) return kRtfEndOfInput;
+    if (ch != '\\') {
+        if (input.unget(ch) == -1) return kRtfSyntax;
+        skipping = 1;
+        return kRtfOk;
+    }
+    RTFTokenKeyword word;
+    if (!readKeyword(word)) return kRtfSyntax;
+    if (nameIs(word, "do")) return handleDrawingObject(word);
+    if (nameIs(word, "bkmkstart")) return readBookmark(word);
+    if (nameIs(word, "annotation")) return readAnnotation();
+    if (nameIs(word, "atnid")) return handleAnnotationId(word);
+    skipping = 1;
+    return kRtfOk;
+}
+
+int RTFToDocParser::handleDrawingObject(const RTFTokenKeyword& /*keyword*/) {
+    skipping = 0;
+    return kRtfOk;
+}
+
+int RTFToDocParser::readBookmark(const RTFTokenKeyword& keyword) {
+    std::unique_ptr<char[]> text;
+    int length = 0;
+    int rc = readGroupText(keyword, text, length, false);
+    if (rc != kRtfOk) return rc;
+    // "{\bkmkstart name}": the name lies between the keyword's blank and the brace.
+    std::size_t prefix = static_cast<std::size_t>(keyword.nameLength()) + 3;
+    std::string_view group(text.get(), static_cast<std::size_t>(length));
+    std::string name;
+    if (group.size() > prefix) name.assign(group.substr(prefix, group.size() - prefix - 1));
+    onBookmark(name.c_str());
+    return kRtfOk;
+}
+
+int RTFToDocParser::handleAnnotationId(const RTFTokenKeyword& keyword) {
+    std::unique_ptr<char[]> text;
+    int length = 0;
+    int rc = readGroupText(keyword, text, length, true);
+    if (rc != kRtfOk) return rc;
+    std::size_t prefix = static_cast<std::size_t>(keyword.nameLength()) + 3;
+    std::string_view group(text.get(), static_cast<std::size_t>(length));
+    annotationAuthor.clear();
+    if (group.size() > prefix) annotationAuthor.assign(group.substr(prefix, group.size() - prefix - 1));
+    return kRtfOk;
+}
+
+// --- group capture ---
+
+int RTFToDocParser::captureGroup(std::string_view opening, std::string& rtf) {
+    if (int rc = popGroup(true); rc != 0) return rc;
+    rtf.clear();
+    if (opening.empty() || opening[0] != '{') rtf.push_back('{');
+    if (opening.empty() || (opening[0] != '\\' && opening[0] != '{')) rtf.push_back('\\');
+    rtf.append(opening);
+    rtf.push_back(' ');
+    const bool mac = documentCharset() == kCharsetMac;
+    int& open = captureOpenGroups;
+    open = 0;
+    RTFTokenKeyword word;
+    for (;;) {
+        int ch = input.get();
+        if (ch == -1) return kRtfEndOfInput;
+        if (ch == '\r' || ch == '\n' || ch == 0) continue;
+        if (ch == '{') {
+            ++open;
+            rtf.push_back('{');
+        } else if (ch == '}') {
+            rtf.push_back('}');
+            if (--open < 0) return kRtfOk;
+        } else if (ch == '\\') {
+            int next = input.get();
+            if (next == -1) return kRtfBadControlWord;
+            if (next == '\\') {
+                rtf += "\\\\";
+                continue;
+            }
+            if (input.unget(next) == -1 || !readKeyword(word)) return kRtfBadControlWord;
+            if (nameIs(word, "cb")) continue;
+            if (word.hasParameter()) {
+                if (nameIs(word, "f")) {
+                    word.setParameter(writer.fontIndex(word.parameter()));
+                } else if (nameIs(word, "cf")) {
+                    int index = writer.colorIndex(word.parameter());
+                    word.setParameter(index != 0 ? index + 16 : 0);
+                } else if (nameIs(word, "highlight")) {
+                    word.setParameter(writer.highlightIndex(word.parameter()));
+                }
+            }
+            rtf += word.toString();
+        } else {
+            rtf.push_back(static_cast<char>(mac ? macToAnsi(ch) : ch));
+        }
+    }
+}
+
+// Drops raw input up to the brace that closes the group, openGroups groups
+// deeper than it; the parser's own state already left that group.
+int RTFToDocParser::skipRestOfGroup(int openGroups) {
+    int open = openGroups;
+    for (;;) {
+        int ch = input.get();
+        if (ch == -1) return kRtfEndOfInput;
+        if (ch == '\\') {
+            if (input.get() == -1) return kRtfEndOfInput;
+        } else if (ch == '{') {
+            ++open;
+        } else if (ch == '}' && --open < 0) {
+            return kRtfOk;
+        }
+    }
+}
+
+// --- footnotes, annotations, pictures ---
+
+int RTFToDocParser::handleFootnote(const RTFTokenKeyword& keyword) {
+    std::string note;
+    if (captureGroup(keyword.name(), note) != kRtfOk) return kRtfCaptureFailed;
+    const bool mac = documentCharset() == kCharsetMac;
+    std::string text;
+    if (!extractNoteText(note, mac, text)) return kRtfOk;
+    const bool endnote = note.find("ftnalt") != std::string::npos;
+    if (note.find("chftn") == std::string::npos) {
+        std::size_t braces = 0;
+        for (char c : note) braces += c == '{' ? 1 : 0;
+        std::string marked;
+        if (braces == 3 && withAutomaticMark(note, marked)) note.swap(marked);
+    }
+    onFootnote(note.c_str(), text.c_str(), endnote);
+    return kRtfOk;
+}
+
+int RTFToDocParser::readAnnotation() {
+    std::string captured;
+    // A failed capture ends the conversion: the rest of the annotation must
+    // not be read as body text.
+    if (int rc = captureGroup("\\*\\annotation", captured); rc != kRtfOk) return rc;
+    const bool mac = documentCharset() == kCharsetMac;
+    std::string text;
+    if (!extractNoteText(captured, mac, text)) return kRtfOk;
+    std::string rtf = captured;
+    // The reference group "{\*\atnref ...}" is dropped.
+    std::size_t ref = captured.find("atnref");
+    if (ref != std::string::npos && ref >= 4) {
+        std::size_t close = captured.find('}', ref);
+        rtf.assign(captured, 0, ref - 4);
+        if (rtf.empty() || rtf.back() != ' ') rtf.push_back(' ');
+        if (close != std::string::npos) rtf.append(captured, close + 1);
+    }
+    if (!onAnnotation(annotationAuthor.c_str(), rtf.c_str(), text.c_str())) {
+        return kRtfWriterRefused;
+    }
+    return kRtfOk;
+}
+
+int RTFToDocParser::handlePicture(const RTFTokenKeyword& keyword) {
+    if (int rc = popGroup(true); rc != 0) return rc;
+    std::unique_ptr<char[]> text;
+    int length = 0;
+    if (int rc = readGroupRaw(keyword, text, length, true); rc != 0) return rc;
+    std::string_view group(text.get(), static_cast<std::size_t>(length));
+    if (group.find('\0') != std::string_view::npos) return kRtfCaptureFailed;
+    // The name is the blip id: after "blipuid" and its delimiter, up to "}".
+    // It is taken whole, however long, so that two pictures never share a
+    // name they do not have.
+    std::size_t at = group.find("blipuid");
+    if (at == std::string_view::npos) return kRtfOk;
+    std::size_t start = std::min(at + 8, group.size());
+    std::size_t end = std::min(group.find('}', start), group.size());
+    std::string name(group.substr(start, end - start));
+    onPicture(name.c_str(), text.get(), length);
+    return kRtfOk;
+}
+
+int RTFToDocParser::handleShape(const RTFTokenKeyword& keyword) { return handlePicture(keyword); }
+
+// --- tables ---
+
+int RTFToDocParser::handleTableRowStart(const RTFTokenKeyword& keyword) {
+    std::string collected;
+    // Formatting read inside the table reaches the writer only as the state in
+    // force after it: the delivered records are put back to what the writer
+    // has seen and the differences reported once.
+    const CharacterProperties seenCharacter = deliveredCharacter;
+    const ParagraphProperties seenParagraph = deliveredParagraph;
+    holdFormatting = true;
+    int rc = readTable(keyword, collected);
+    holdFormatting = false;
+    deliveredCharacter = seenCharacter;
+    deliveredParagraph = seenParagraph;
+    deliverCharacterChanges();
+    return rc;
+}
+
+int RTFToDocParser::readTable(const RTFTokenKeyword& keyword, std::string& collected) {
+    RTFTokenKeyword opening = keyword;
+    collected = opening.toString();
+    const std::size_t openingLength = collected.size();
+    const int startDepth = depth;
+    std::size_t cut = 0;
+    RTFTokenKeyword word;
+    for (;;) {
+        int ch = input.get();
+        if (ch == -1) return kRtfEndOfInput;
+        if (ch == '\r' || ch == '\n' || ch == 0) continue;
+        if (ch == '{') {
+            if (int rc = pushGroup(false); rc != 0) return rc;
+            collected.push_back('{');
+            continue;
+        }
+        if (ch == '}') {
+            if (depth - 1 < startDepth) {
+                if (input.putBack('}') == -1) return kRtfSyntax;
+                cut = collected.size();
+                break;
+            }
+            if (int rc = popGroup(false); rc != 0) return rc;
+            collected.push_back('}');
+            continue;
+        }
+        if (ch == '\\') {
+            int next = input.get();
+            if (next == -1) return kRtfBadControlWord;
+            if (next == '\\') {
+                collected += "\\\\";
+                continue;
+            }
+            if (input.unget(next) == -1 || !readKeyword(word)) return kRtfBadControlWord;
+            int result = 0;
+            if (applyKeyword(word, false, result) && result != 0) return result;
+            const bool inTable = paragraphProperties().inTable != 0;
+            bool done = false;
+            if (nameIs(word, "intbl")) {
+                setInTable(true);
+            } else if (nameIs(word, "pard") && depth <= startDepth) {
+                setInTable(false);
+                cut = collected.size();
+            } else if (nameIs(word, "par") && !inTable) {
+                done = true;
+            } else if (inTable && nameIs(word, "cb")) {
+                continue;
+            } else if (inTable && word.hasParameter()) {
+                const int p = word.parameter();
+                if (nameIs(word, "f")) {
+                    word.setParameter(writer.fontIndex(p));
+                } else if (nameIs(word, "cf") || nameIs(word, "clcfpat")) {
+                    int index = writer.colorIndex(p);
+                    word.setParameter(index != 0 ? index + 16 : 0);
+                } else if (nameIs(word, "clcbpat")) {
+                    int index = writer.colorIndex(p);
+                    if (index == 0) continue;
+                    word.setParameter(index + 16);
+                } else if (nameIs(word, "highlight")) {
+                    word.setParameter(writer.highlightIndex(p));
+                }
+            }
+            collected += word.toString();
+            if (done) break;
+            continue;
+        }
+        collected.push_back(static_cast<char>(ch));
+        if (paragraphProperties().inTable == 0 && depth <= startDepth) break;
+    }
+    return endTable(collected, cut, openingLength, startDepth);
+}
+
+int RTFToDocParser::endTable(std::string& collected, std::size_t cut, std::size_t openingLength,
+                             int startDepth) {
+    // Nothing at the table's level ended it (text or a paragraph mark before
+    // the first "\pard"): the table ends at its opening word and no table is
+    // placed; what followed it is read again.
+    const bool noTable = cut == 0;
+    if (noTable) cut = openingLength;
+    std::string_view rest = std::string_view(collected).substr(cut);
+    // The braces given back are read again: undo their effect on the depth.
+    for (std::size_t i = rest.size(); i > 0; --i) {
+        if (rest[i - 1] == '{') {
+            if (int rc = popGroup(false); rc != 0) return rc;
+        } else if (rest[i - 1] == '}') {
+            if (int rc = pushGroup(false); rc != 0) return rc;
+        }
+    }
+    if (!giveBackText(rest)) return kRtfSyntax;
+    collected.resize(cut);
+    if (depth != startDepth) return depth < startDepth ? kRtfNegativeDepth : kRtfGroupAllocFailed;
+    if (noTable) return kRtfOk;
+    std::string text;
+    // A table whose text cannot be extracted keeps its RTF with an empty text.
+    if (!extractTableText(collected, documentCharset() == kCharsetMac, text)) text.clear();
+    if (!onTable(collected.c_str(), text.c_str())) return kRtfWriterRefused;
+    return kRtfOk;
+}
+
+bool RTFToDocParser::giveBackText(std::string_view text) {
+    return giveBack(input, pendingInput, text);
+}
+
+}  // namespace vel

@@ -1,0 +1,162 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "rtf2doc/PendingInputStream.h"
+#include "rtfread/RTFParser.h"
+#include "writer/AbstractWriter.h"
+
+namespace vel {
+
+// The RTF parser that feeds a document writer: every document event becomes
+// the writer operation of the same meaning, and the groups the document keeps
+// in a form of its own (font and colour tables, style sheet, information,
+// bookmarks, tables, footnotes, annotations, pictures) are read here.
+//
+// Groups kept as RTF text (style sheet, tables, notes, annotations) are
+// captured with their font and colour numbers changed to the document's:
+// "\f" through fontIndex, "\cf" through colorIndex plus 16 (the document's
+// text colours follow sixteen highlight entries in the RTF written back),
+// "\highlight" through highlightIndex; "\cb" is dropped.
+class RTFToDocParser : public RTFParser {
+public:
+    // Both borrowed; they must outlive the parser.
+    RTFToDocParser(InputStreamBuffer& input, AbstractWriter& writer);
+
+    // When `input` reads `pending`, text given back after a table may be of
+    // any length; without it, a give-back beyond the buffer's push-back fails
+    // the parse.
+    void setPendingInput(PendingInputStream* pending) { pendingInput = pending; }
+
+    // beginDocument, the RTF parse, endDocument: true only when all three
+    // succeeded. False means the document must not be used.
+    [[nodiscard]] bool parse() override;
+
+    // --- document settings ---
+    bool onDefaultLanguage(int language) override { return writer.setDefaultLanguage(language); }
+    bool onViewKind(int kind) override { return writer.setViewKind(kind); }
+    bool onPaperWidth(int twips) override { return writer.setPaperWidth(twips); }
+    bool onPaperHeight(int twips) override { return writer.setPaperHeight(twips); }
+    bool onMarginLeft(int twips) override { return writer.setLeftMargin(twips); }
+    bool onMarginRight(int twips) override { return writer.setRightMargin(twips); }
+    bool onMarginTop(int twips) override { return writer.setTopMargin(twips); }
+    bool onMarginBottom(int twips) override { return writer.setBottomMargin(twips); }
+    bool onGutter(int twips) override { return writer.setGutter(twips); }
+    bool onPageNumberStart(int number) override { return writer.setPageNumberStart(number); }
+    bool onFacingPages(bool on) override { return writer.setFacingPages(on); }
+    bool onMirrorMargins(bool on) override { return writer.setMirrorMargins(on); }
+    bool onLandscape(bool on) override { return writer.setLandscape(on); }
+    bool onWidowControl(bool on) override { return writer.setWidowControl(on); }
+
+    // --- text ---
+    bool onText(const char* text, int length) override;
+
+    // --- character formatting (held back while a table is read) ---
+    void onBold(bool on) override;
+    void onUnderline(bool on) override;
+    void onItalic(bool on) override;
+    void onStrikeout(bool on) override;
+    void onSuperscript(bool on) override;
+    void onSubscript(bool on) override;
+    void onTextColor(int colorNumber) override;
+    void onHighlight(int colorNumber) override;
+    void onFontSize(int halfPoints) override;
+    void onFont(int fontNumber) override;
+
+    // --- paragraphs (held back while a table is read) ---
+    bool onParagraphBreak() override { return writer.endParagraph(); }
+    void onStyle(int styleNumber) override;
+    void onAlignment(int alignment) override;
+    void onLeftIndent(int twips) override;
+    void onRightIndent(int twips) override;
+    void onFirstLineIndent(int twips) override;
+    void onPageBreakBefore(bool on) override;
+    void onKeepTogether(bool on) override;
+    void onKeepWithNext(bool on) override;
+    void onLineSpacing(int twips) override;
+    void onLineSpacingMultiple(int flag) override;
+
+    // --- objects ---
+    bool onTable(const char* tableRtf, const char* tableText) override {
+        return writer.insertTable(tableRtf, tableText);
+    }
+    // A missing name places nothing and answers true.
+    bool onPicture(const char* name, const char* data, int length) override;
+    bool onBookmark(const char* name) override { return writer.insertBookmark(name); }
+    bool onFootnote(const char* noteRtf, const char* noteText, bool endnote) override {
+        return writer.insertFootnote(noteRtf, noteText, endnote);
+    }
+    bool onAnnotation(const char* author, const char* annotationRtf,
+                      const char* annotationText) override {
+        return writer.insertAnnotation(author, annotationRtf, annotationText);
+    }
+    void onColorTableEntry(int red, int green, int blue) override;
+
+    // --- events of the RTF parser ---
+    void onSpaceBefore(int twips) override;
+    void onSpaceAfter(int twips) override;
+    void onOutlineLevel(int level) override;
+    bool onPageBreak() override { return writer.pageBreak(); }
+    void onDefaultFont(int fontNumber) override { documentDefaultFont = fontNumber; }
+    bool onFontTableBegin() override { return writer.beginFontTable(); }
+    // Ends the table and selects the default font, so the text starts in it.
+    bool onFontTableEnd() override;
+    // familyAndPitch: family in the high nibble, pitch in the low one.
+    bool onFontEntry(int fontNumber, const char* name, int charset, int familyAndPitch) override;
+    bool onColorTableBegin() override { return writer.beginColorTable(); }
+    bool onColorTableEnd() override { return writer.endColorTable(); }
+    bool onStyleSheet(const char* rtf) override { return writer.setStyleSheet(rtf); }
+    bool onInfo(const char* rtf) override { return writer.setDocumentInfo(rtf); }
+
+    // --- groups read by the translator ---
+    int handleIgnorableDestination(const RTFTokenKeyword& keyword) override;
+    int handleTableRowStart(const RTFTokenKeyword& keyword) override;
+    int handleAnnotationId(const RTFTokenKeyword& keyword) override;
+    int handleStyleSheet(const RTFTokenKeyword& keyword) override;
+    int handleInfo(const RTFTokenKeyword& keyword) override;
+    int handlePicture(const RTFTokenKeyword& keyword) override;
+    int handleShape(const RTFTokenKeyword& keyword) override;
+    int handleFootnote(const RTFTokenKeyword& keyword) override;
+    int handleDrawingObject(const RTFTokenKeyword& keyword) override;
+    int handleFontTable(const RTFTokenKeyword& keyword) override;
+    int handleColorTable(const RTFTokenKeyword& keyword) override;
+
+    const std::string& currentAnnotationAuthor() const { return annotationAuthor; }
+
+private:
+    // Longest font name, in characters.
+    static constexpr std::size_t kMaxFontNameLength = 254;
+    // Longest colour table entry, without its ";".
+    static constexpr std::size_t kMaxColorEntryLength = 62;
+
+    int readFontEntry();
+    int skipNestedGroup();
+    // Drops raw input up to the brace that closes the current group, which
+    // the parser's state already left; openGroups groups are open inside it.
+    int skipRestOfGroup(int openGroups);
+    // The rest of the current group as RTF with the document's numbers;
+    // `opening` is the control word that opened it (or a "\*\word" form).
+    int captureGroup(std::string_view opening, std::string& rtf);
+    int readBookmark(const RTFTokenKeyword& keyword);
+    int readAnnotation();
+    int readTable(const RTFTokenKeyword& keyword, std::string& collected);
+    int endTable(std::string& collected, std::size_t cut, std::size_t openingLength,
+                 int startDepth);
+    // False when the text could not be given back whole.
+    bool giveBackText(std::string_view text);
+
+    AbstractWriter& writer;           // borrowed
+    int documentDefaultFont = 0;      // the font number given by \deff
+    std::string annotationAuthor;     // from the last \*\atnid group
+    PendingInputStream* pendingInput = nullptr;  // borrowed; may be null
+    bool holdFormatting = false;      // a table is being read: no formatting events
+    int captureOpenGroups = 0;        // groups open inside the last capture when it stopped
+};
+
+// The plain text of an RTF fragment through a table or note extractor;
+// false when the extractor failed. A Mac fragment's text is converted.
+bool extractTableText(std::string_view rtf, bool macCharset, std::string& text);
+bool extractNoteText(std::string_view rtf, bool macCharset, std::string& text);
+
+}  // namespace vel

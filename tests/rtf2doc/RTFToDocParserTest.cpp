@@ -1,0 +1,501 @@
+#include "rtf2doc/RTFToDocParser.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "rtf2doc/PendingInputStream.h"
+#include "rtfread/RTFResult.h"
+#include "streams/InputStreamBuffer.h"
+#include "streams/StringInputStream.h"
+#include "writer/TraceWriter.h"
+
+namespace vel {
+namespace {
+
+// A TraceWriter that also keeps the raw texts of objects, maps font and
+// colour numbers through small tables, and can refuse beginDocument.
+class ObjectWriter : public TraceWriter {
+public:
+    std::map<int, int> fonts;   // source -> document font index (absent: 0)
+    std::map<int, int> colors;  // source -> document colour index (absent: 0)
+    std::vector<std::string> tables, tableTexts, notes, noteTexts, annotations, annotationTexts,
+        authors, pictureNames, pictureData;
+    std::vector<bool> endnotes;
+
+    int fontIndex(int n) override { return lookup(fonts, n); }
+    int colorIndex(int n) override { return lookup(colors, n); }
+    int highlightIndex(int n) override { return n > 8 ? 0 : n; }
+    bool insertTable(const char* rtf, const char* text) override {
+        tables.emplace_back(rtf);
+        tableTexts.emplace_back(text);
+        return TraceWriter::insertTable(rtf, text);
+    }
+    bool insertFootnote(const char* rtf, const char* text, bool endnote) override {
+        notes.emplace_back(rtf);
+        noteTexts.emplace_back(text);
+        endnotes.push_back(endnote);
+        return TraceWriter::insertFootnote(rtf, text, endnote);
+    }
+    bool insertAnnotation(const char* author, const char* rtf, const char* text) override {
+        authors.emplace_back(author);
+        annotations.emplace_back(rtf);
+        annotationTexts.emplace_back(text);
+        return TraceWriter::insertAnnotation(author, rtf, text);
+    }
+    bool insertPicture(const char* name, const void* data, unsigned length) override {
+        pictureNames.emplace_back(name);
+        pictureData.emplace_back(static_cast<const char*>(data), length);
+        return TraceWriter::insertPicture(name, data, length);
+    }
+
+private:
+    static int lookup(const std::map<int, int>& m, int n) {
+        auto it = m.find(n);
+        return it == m.end() ? 0 : it->second;
+    }
+};
+
+struct Result {
+    bool ok;
+    int error;
+};
+
+Result translate(const std::string& rtf, AbstractWriter& writer) {
+    std::string text = rtf;
+    StringInputStream in(text.data());
+    InputStreamBuffer buffer(in);
+    RTFToDocParser parser(buffer, writer);
+    bool ok = parser.parse();
+    return {ok, parser.parseError()};
+}
+
+// The calls between beginDocument and endDocument, without the mapping queries.
+std::vector<std::string> body(const TraceWriter& w) {
+    std::vector<std::string> out;
+    for (const auto& c : w.calls) {
+        if (c == "beginDocument()" || c == "endDocument()") continue;
+        out.push_back(c);
+    }
+    return out;
+}
+
+using Calls = std::vector<std::string>;
+
+TEST(RTFToDocParser, ForwardsTextAndFormattingBetweenBeginAndEnd) {
+    TraceWriter w;
+    Result r = translate("{\\rtf1\\ansi ab{\\b c}d\\par\\qc\\li720 e\\page f}", w);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(w.calls.front(), "beginDocument()");
+    EXPECT_EQ(w.calls.back(), "endDocument()");
+    EXPECT_EQ(body(w), (Calls{"writeString(\"ab\")", "setBold(1)", "writeString(\"c\")",
+                              "setBold(0)", "writeString(\"d\")", "endParagraph()",
+                              "setAlignment(1)", "setLeftIndent(720)", "writeString(\"e\")",
+                              "pageBreak()", "writeString(\"f\")",
+                              // the document group's end reports the way back
+                              "setLeftIndent(0)", "setAlignment(0)"}))
+        << w.joined();
+}
+
+TEST(RTFToDocParser, RefusedBeginDocumentReadsNothing) {
+    TraceWriter w;
+    w.failing.insert("beginDocument");
+    Result r = translate("{\\rtf1 text}", w);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(w.calls, (Calls{"beginDocument()"}));
+}
+
+TEST(RTFToDocParser, FailedParseDoesNotEndTheDocument) {
+    TraceWriter w;
+    EXPECT_FALSE(translate("{\\rtf1 text", w).ok);
+    EXPECT_EQ(std::count(w.calls.begin(), w.calls.end(), "endDocument()"), 0);
+}
+
+TEST(RTFToDocParser, FontTableGivesEntriesThenTheDefaultFont) {
+    TraceWriter w;
+    Result r = translate(
+        "{\\rtf1\\deff1{\\fonttbl{\\f0\\froman\\fcharset0 Times New Roman;}\n"
+        "{\\f1\\fswiss\\fprq2{\\*\\panose 020b}Arial{\\*\\falt Helvetica};}"
+        "{\\f2\\fnil\\fcharset77 Mac;}{\\f3\\fcharset300 Wide;}}x}",
+        w);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(body(w), (Calls{"beginFontTable()", "addFont(\"Times New Roman\", 0, 0, 16, 0)",
+                              "addFont(\"Arial\", 1, 0, 32, 2)", "addFont(\"Mac\", 2, 0, 0, 0)",
+                              "addFont(\"Wide\", 3, 0, 0, 0)", "endFontTable()", "setFont(1)",
+                              "writeString(\"x\")", "setFont(0)"}))
+        << w.joined();
+}
+
+TEST(RTFToDocParser, FontTableErrors) {
+    struct Case {
+        const char* rtf;
+        int code;
+    };
+    const Case cases[] = {
+        {"{\\rtf1{\\fonttbl{\\g0 X;}}}", kRtfSyntax},        // not \f
+        {"{\\rtf1{\\fonttbl{\\f X;}}}", kRtfSyntax},         // \f without a number
+        {"{\\rtf1{\\fonttbl x{\\f0 X;}}}", kRtfSyntax},      // text outside an entry
+        {"{\\rtf1{\\fonttbl{\\f0 Unended", kRtfEndOfInput},
+    };
+    for (const Case& c : cases) {
+        TraceWriter w;
+        Result r = translate(c.rtf, w);
+        EXPECT_FALSE(r.ok) << c.rtf;
+        EXPECT_EQ(r.error, c.code) << c.rtf;
+    }
+    TraceWriter w;
+    std::string longName = "{\\rtf1{\\fonttbl{\\f0 " + std::string(300, 'n') + ";}}}";
+    Result r = translate(longName, w);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, kRtfTooLong);
+}
+
+TEST(RTFToDocParser, ColorTableWithAndWithoutEmptyFirstEntry) {
+    ObjectWriter with;
+    ASSERT_TRUE(translate("{\\rtf1{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}}",
+                          with)
+                    .ok);
+    EXPECT_EQ(body(with), (Calls{"beginColorTable()", "addColor(255, 0, 0)", "addColor(0, 0, 255)",
+                                 "endColorTable()"}));
+
+    ObjectWriter without;
+    ASSERT_TRUE(
+        translate("{\\rtf1{\\colortbl\\red255\\green0\\blue0;\\red0\\green0\\blue255;}}", without)
+            .ok);
+    EXPECT_EQ(body(without), (Calls{"beginColorTable()", "addColor(0, 0, 255)", "endColorTable()"}));
+
+    // Blanks and line ends inside an entry are skipped.
+    ObjectWriter spaced;
+    ASSERT_TRUE(translate("{\\rtf1{\\colortbl ;\\red255 \\green0 \\blue0 ;\r\n}}", spaced).ok);
+    EXPECT_EQ(body(spaced), (Calls{"beginColorTable()", "addColor(255, 0, 0)", "endColorTable()"}));
+}
+
+TEST(RTFToDocParser, ColorEntriesThatAreNotOneColourFail) {
+    const char* cases[] = {
+        "{\\rtf1{\\colortbl;\\ctint128\\red255\\green0\\blue0;}}",  // a tint
+        "{\\rtf1{\\colortbl;\\red255\\blue0\\green0;}}",            // wrong order
+        "{\\rtf1{\\colortbl;\\red\\green0\\blue0;}}",               // no number
+        "{\\rtf1{\\colortbl;{\\red1\\green2\\blue3;}}}",            // a group
+    };
+    for (const char* rtf : cases) {
+        TraceWriter w;
+        Result r = translate(rtf, w);
+        EXPECT_FALSE(r.ok) << rtf;
+        EXPECT_EQ(r.error, kRtfSyntax) << rtf;
+    }
+    TraceWriter w;
+    std::string longEntry = "{\\rtf1{\\colortbl;\\red" + std::string(80, '0') + "1\\green0\\blue0;}}";
+    EXPECT_EQ(translate(longEntry, w).error, kRtfSyntax);
+}
+
+TEST(RTFToDocParser, BookmarkStartNamesABookmarkAndEndIsSkipped) {
+    TraceWriter w;
+    Result r = translate("{\\rtf1 a{\\*\\bkmkstart Intro}{\\*\\bkmkend Intro}b}", w);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(body(w), (Calls{"writeString(\"a\")", "insertBookmark(\"Intro\")", "writeString(\"b\")"}))
+        << w.joined();
+}
+
+TEST(RTFToDocParser, StarredGroupsAreSkippedExceptDrawingObjects) {
+    TraceWriter w;
+    Result r = translate("{\\rtf1 a{\\*\\fldinst HYPERLINK x}{\\*\\do shape}{\\* raw}b}", w);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(body(w), (Calls{"writeString(\"a\")", "writeString(\"shape\")", "writeString(\"b\")"}))
+        << w.joined();
+}
+
+TEST(RTFToDocParser, StyleSheetIsCapturedWithDocumentNumbers) {
+    ObjectWriter w;
+    w.fonts = {{3, 1}};
+    w.colors = {{2, 1}};
+    Result r = translate(
+        "{\\rtf1{\\stylesheet{\\s1\\f3\\cf2\\cb4\\highlight3 Heading;}\r\n{\\cs2\\\\ x;}}t}", w);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_GE(body(w).size(), 1u);
+    EXPECT_EQ(body(w)[0],
+              "setStyleSheet(" +
+                  TraceWriter::quote(
+                      "{\\stylesheet {\\s1 \\f1 \\cf17 \\highlight3 Heading;}{\\cs2 \\\\ x;}}") +
+                  ")");
+    EXPECT_EQ(body(w).back(), "writeString(\"t\")");
+}
+
+TEST(RTFToDocParser, StyleSheetWithABadEscapeIsLeftOutWithoutLeakingText) {
+    TraceWriter w;
+    Result r = translate("{\\rtf1{\\stylesheet{\\s1 \\'zz Heading;}{\\s2 Two;}}t}", w);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(body(w), (Calls{"writeString(\"t\")"})) << w.joined();
+}
+
+TEST(RTFToDocParser, InformationGroupIsKeptRaw) {
+    TraceWriter w;
+    Result r = translate("{\\rtf1{\\info{\\title T\\f3}}x}", w);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(body(w), (Calls{"setDocumentInfo(" + TraceWriter::quote("{\\info {\\title T\\f3}}") + ")",
+                              "writeString(\"x\")"}))
+        << w.joined();
+}
+
+// --- tables ---
+
+const char* const kRow =
+    "\\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell b\\cell\\row ";
+
+TEST(RTFToDocParser, TableEndsBeforeTheNextPard) {
+    ObjectWriter w;
+    Result r = translate(std::string("{\\rtf1 x\\par ") + kRow + "\\pard after\\par}", w);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(w.tables.size(), 1u);
+    EXPECT_EQ(w.tables[0], "\\trowd \\cellx1000 \\cellx2000 \\pard \\intbl a\\cell b\\cell \\row ");
+    EXPECT_EQ(w.tableTexts[0], "a\tb\t\n");
+    Calls calls = body(w);
+    auto table = std::find_if(calls.begin(), calls.end(),
+                              [](const std::string& c) { return c.rfind("insertTable", 0) == 0; });
+    ASSERT_NE(table, calls.end());
+    EXPECT_EQ(Calls(table + 1, calls.end()), (Calls{"writeString(\"after\")", "endParagraph()"}))
+        << w.joined();
+}
+
+TEST(RTFToDocParser, TableEndsAtTheClosingBraceOfItsGroup) {
+    ObjectWriter w;
+    Result r = translate(std::string("{\\rtf1 {") + kRow + "}tail}", w);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(w.tables.size(), 1u);
+    EXPECT_EQ(w.tables[0], "\\trowd \\cellx1000 \\cellx2000 \\pard \\intbl a\\cell b\\cell \\row ");
+    EXPECT_EQ(body(w).back(), "writeString(\"tail\")");
+}
+
+TEST(RTFToDocParser, TableCellsGetDocumentFontAndColourNumbers) {
+    ObjectWriter w;
+    w.fonts = {{2, 0}};
+    w.colors = {{3, 1}};
+    Result r = translate(
+        "{\\rtf1\\trowd\\clcbpat5\\cellx1000\\pard\\intbl\\f2\\cf3\\cb2\\clcbpat3\\clcbpat5 "
+        "a\\cell\\row\\pard z}",
+        w);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(w.tables.size(), 1u);
+    // Outside "\intbl" words are kept as they are; inside, mapped or dropped.
+    EXPECT_EQ(w.tables[0],
+              "\\trowd \\clcbpat5 \\cellx1000 \\pard \\intbl \\f0 \\cf17 \\clcbpat17 a\\cell \\row ");
+}
+
+TEST(RTFToDocParser, FormattingInsideATableReachesTheWriterOnlyAsItStandsAfter) {
+    ObjectWriter w;
+    Result r = translate(
+        "{\\rtf1 {\\trowd\\cellx1000\\pard\\intbl\\b\\i bold\\cell\\row\\pard\\plain\\b}x}", w);
+    ASSERT_TRUE(r.ok) << r.error;
+    // Italic was switched on and off inside the table: the writer never sees it.
+    EXPECT_EQ(std::count(w.calls.begin(), w.calls.end(), "setItalic(1)"), 0) << w.joined();
+    Calls calls = body(w);
+    auto table = std::find_if(calls.begin(), calls.end(),
+                              [](const std::string& c) { return c.rfind("insertTable", 0) == 0; });
+    ASSERT_NE(table, calls.end());
+    EXPECT_EQ(std::count(calls.begin(), table, "setBold(1)"), 0) << w.joined();
+    EXPECT_EQ(std::count(table, calls.end(), "setBold(1)"), 1) << w.joined();
+    EXPECT_EQ(calls.back(), "writeString(\"x\")");
+}
+
+TEST(RTFToDocParser, TextBeforeTheFirstPardEndsTheTableAtItsOpeningWord) {
+    ObjectWriter w;
+    Result r = translate("{\\rtf1 \\trowd\\cellx1000 hello\\par world}", w);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(w.tables.empty());
+    EXPECT_EQ(body(w), (Calls{"writeString(\"hello\")", "endParagraph()", "writeString(\"world\")"}))
+        << w.joined();
+}
+
+TEST(RTFToDocParser, TableWhoseTextCannotBeExtractedKeepsItsRtf) {
+    ObjectWriter w;
+    // The table reader keeps "\bin" as a word; the extractor skips its
+    // announced data and runs out of input.
+    Result r = translate("{\\rtf1 \\trowd\\cellx1000\\pard\\intbl a\\bin99 \\cell\\row\\pard z}", w);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(w.tables.size(), 1u);
+    EXPECT_EQ(w.tableTexts[0], "");
+}
+
+TEST(RTFToDocParser, RefusedTableEndsTheConversion) {
+    ObjectWriter w;
+    w.failing.insert("insertTable");
+    Result r = translate(std::string("{\\rtf1 ") + kRow + "\\pard z}", w);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, kRtfWriterRefused);
+}
+
+TEST(RTFToDocParser, TableWithABadControlWordFailsTheConversion) {
+    ObjectWriter w;
+    Result r = translate("{\\rtf1 \\trowd\\cellx1000\\pard\\intbl \\'zz\\cell\\row\\pard z}", w);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, kRtfBadControlWord);
+}
+
+// Hands out its text in blocks of a fixed size, like a file in 64 KiB blocks.
+class ChunkedInputStream : public InputStream {
+public:
+    ChunkedInputStream(std::string text, std::size_t blockSize)
+        : text(std::move(text)), blockSize(blockSize) {}
+    int get() override { return -1; }
+    int unget(int) override { return -1; }
+    int nextBlock(const char** data, int* length) override {
+        if (position >= text.size()) return *length = 0;
+        std::size_t n = std::min(blockSize, text.size() - position);
+        *data = text.data() + position;
+        *length = static_cast<int>(n);
+        position += n;
+        return *length;
+    }
+    void rewind() override { position = 0; }
+
+private:
+    std::string text;
+    std::size_t blockSize;
+    std::size_t position = 0;
+};
+
+TEST(RTFToDocParser, TextGivenBackAcrossABlockIsNeverLost) {
+    // The text after the cut (a "\pard" and many control words) is far longer
+    // than the push-back at a block start, and the block ends inside it.
+    std::string tail = "\\pard";
+    for (int i = 0; i < 40; ++i) tail += "\\sb" + std::to_string(i);
+    std::string rtf = std::string("{\\rtf1 ") + kRow + tail + " after\\par}";
+    const std::size_t blockEnd = rtf.find("\\sb30");
+
+    for (bool pending : {true, false}) {
+        ChunkedInputStream chunks(rtf, blockEnd);
+        PendingInputStream stream(chunks);
+        InputStreamBuffer buffer(stream);
+        ObjectWriter w;
+        RTFToDocParser parser(buffer, w);
+        if (pending) parser.setPendingInput(&stream);
+        bool ok = parser.parse();
+        if (pending) {
+            ASSERT_TRUE(ok) << parser.parseError();
+            ASSERT_EQ(w.tables.size(), 1u);
+            EXPECT_NE(std::find(w.calls.begin(), w.calls.end(), "writeString(\"after\")"),
+                      w.calls.end())
+                << w.joined();
+            EXPECT_EQ(std::count(w.calls.begin(), w.calls.end(), "setSpaceBefore(39)"), 1);
+        } else {
+            // Without the pending input the give-back is refused: a failure, not a lost byte.
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(parser.parseError(), kRtfSyntax);
+        }
+    }
+}
+
+// --- footnotes, annotations, pictures ---
+
+TEST(RTFToDocParser, FootnoteWithOwnMarkAndEndnoteFlag) {
+    ObjectWriter w;
+    Result r = translate(
+        "{\\rtf1 a{\\super\\chftn}{\\footnote\\ftnalt\\pard{\\super\\chftn} Note\\par two}b}", w);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(w.notes.size(), 1u);
+    EXPECT_EQ(w.notes[0], "{\\footnote \\ftnalt \\pard {\\super \\chftn } Note\\par two}");
+    EXPECT_EQ(w.noteTexts[0], " Note\ntwo");
+    EXPECT_TRUE(w.endnotes[0]);
+}
+
+TEST(RTFToDocParser, FootnoteMarkReplacement) {
+    struct Case {
+        const char* name;
+        const char* rtf;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"ThreeGroupsGetAnAutomaticMark", "{\\footnote{\\super 1}{ Text}}",
+         "{\\footnote {\\super \\chftn }{ Text}}"},
+        {"CharacterStyleGroupKeepsItsStyleWord", "{\\footnote{\\cs17\\super 1}{ Text}}",
+         "{\\footnote {\\cs17 \\chftn }{ Text}}"},
+        {"BareCsInsideAnotherWordIsNoStyle", "{\\footnote\\fcs1{\\super 1}{ Text}}",
+         "{\\footnote \\fcs1 {\\super \\chftn }{ Text}}"},
+        {"FourGroupsStayUnchanged", "{\\footnote{\\super 1}{ Text}{ more}}",
+         "{\\footnote {\\super 1}{ Text}{ more}}"},
+    };
+    for (const Case& c : cases) {
+        ObjectWriter w;
+        Result r = translate(std::string("{\\rtf1 ") + c.rtf + "}", w);
+        ASSERT_TRUE(r.ok) << c.name << " " << r.error;
+        ASSERT_EQ(w.notes.size(), 1u) << c.name;
+        EXPECT_EQ(w.notes[0], c.stored) << c.name;
+        EXPECT_FALSE(w.endnotes[0]) << c.name;
+    }
+}
+
+TEST(RTFToDocParser, FootnoteWhoseCaptureFailsEndsTheConversion) {
+    ObjectWriter w;
+    Result r = translate("{\\rtf1 {\\footnote bad \\'zz}}", w);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, kRtfCaptureFailed);
+}
+
+TEST(RTFToDocParser, AnnotationLosesItsReferenceAndTakesTheLastAuthorId) {
+    ObjectWriter w;
+    Result r = translate(
+        "{\\rtf1 a{\\*\\atnid JD}{\\*\\atnauthor Jane}\\chatn{\\*\\annotation{\\*\\atnref 1}"
+        "\\pard Comment}b{\\*\\annotation{\\*\\atnref 2}Again}}",
+        w);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(w.annotations.size(), 2u);
+    EXPECT_EQ(w.authors[0], "JD");
+    EXPECT_EQ(w.annotations[0], "{\\*\\annotation \\pard Comment}");
+    EXPECT_EQ(w.annotationTexts[0], "Comment");
+    EXPECT_EQ(w.authors[1], "JD");
+    EXPECT_EQ(w.annotations[1], "{\\*\\annotation Again}");
+
+    ObjectWriter anonymous;
+    ASSERT_TRUE(translate("{\\rtf1 {\\*\\annotation Plain}}", anonymous).ok);
+    ASSERT_EQ(anonymous.authors.size(), 1u);
+    EXPECT_EQ(anonymous.authors[0], "");
+    EXPECT_EQ(anonymous.annotations[0], "{\\*\\annotation Plain}");
+}
+
+TEST(RTFToDocParser, AnnotationFailures) {
+    ObjectWriter bad;
+    Result r = translate("{\\rtf1 {\\*\\annotation secret \\'zz more}visible}", bad);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, kRtfBadControlWord);
+    for (const auto& c : bad.calls) EXPECT_EQ(c.find("more"), std::string::npos) << c;
+
+    ObjectWriter refusing;
+    refusing.failing.insert("insertAnnotation");
+    r = translate("{\\rtf1 {\\*\\annotation text}}", refusing);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, kRtfWriterRefused);
+}
+
+TEST(RTFToDocParser, PicturesAreNamedByBlipId) {
+    const std::string pict = "{\\pict{\\*\\blipuid 0123abcd}\\pngblip 89504e47}";
+    ObjectWriter w;
+    Result r = translate("{\\rtf1 a" + pict + pict + "{\\pict\\wmetafile8 0100}b}", w);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(w.pictureNames, (std::vector<std::string>{"0123abcd", "0123abcd"}));
+    EXPECT_EQ(w.pictureData[0], "{\\pict " + pict.substr(6));
+    EXPECT_EQ(body(w).back(), "writeString(\"b\")");
+
+    ObjectWriter longName;
+    std::string id(300, 'e');
+    ASSERT_TRUE(translate("{\\rtf1 {\\pict{\\*\\blipuid " + id + "}00}}", longName).ok);
+    ASSERT_EQ(longName.pictureNames.size(), 1u);
+    EXPECT_EQ(longName.pictureNames[0], id);
+}
+
+TEST(RTFToDocParser, PictureWithAZeroByteEndsTheConversion) {
+    ObjectWriter w;
+    std::string rtf = "{\\rtf1 {\\pict{\\*\\blipuid 01}";
+    rtf.push_back('\0');
+    rtf += "00}}";
+    // The string stream stops at a NUL, so hand the bytes out as one block.
+    ChunkedInputStream in(rtf, rtf.size());
+    InputStreamBuffer buffer(in);
+    RTFToDocParser parser(buffer, w);
+    EXPECT_FALSE(parser.parse());
+    EXPECT_EQ(parser.parseError(), kRtfCaptureFailed);
+}
+
+}  // namespace
+}  // namespace vel
