@@ -1,9 +1,98 @@
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <system_error>
+
 #include "cli/DocConverter.h"
 #include "cli/ErrorCode.h"
+#include "doc/DocPDB.h"
+#include "streams/FileInputStream.h"
+#include "streams/StringOutputStream.h"
 
 namespace vel {
 
-// Not built yet: fails without touching the file.
-bool compressDocFile(const char* /*path*/) { return setErrorCode(kCannotOpen); }
+namespace {
+
+namespace fs = std::filesystem;
+
+// Creates a file of a fresh name in dir, failing rather than opening anything
+// that already exists ("x": exclusive creation). Null when none can be made.
+std::FILE* createTemporary(const fs::path& dir, const std::string& base, fs::path& made) {
+    std::random_device rd;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(rd()));
+        made = dir / ("." + base + ".velconv-" + suffix);
+        errno = 0;
+        if (std::FILE* f = std::fopen(made.c_str(), "wbx")) return f;
+        if (errno != EEXIST) return nullptr;
+    }
+    return nullptr;
+}
+
+// Replaces the file at path (the target when path is a symbolic link) by
+// contents: written to a temporary file beside it, flushed and closed with
+// every result checked, given the original's permission bits and renamed over
+// it only then. On any failure the temporary file is removed and the original
+// stays as it was.
+bool replaceFile(const char* path, const std::string& contents) {
+    std::error_code ec;
+    const fs::path target = fs::canonical(path, ec);
+    if (ec) return setErrorCode(kCannotOpen);
+    const fs::perms perms = fs::status(target, ec).permissions();
+    if (ec) return setErrorCode(kCannotOpen);
+
+    fs::path temporary;
+    std::FILE* f = createTemporary(target.parent_path(), target.filename().string(), temporary);
+    if (f == nullptr) return setErrorCode(kCannotOpen);
+    bool ok = std::fwrite(contents.data(), 1, contents.size(), f) == contents.size();
+    ok = std::fflush(f) == 0 && ok;
+    ok = std::ferror(f) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    if (ok) {
+        fs::permissions(temporary, perms, fs::perm_options::replace, ec);
+        ok = !ec;
+    }
+    if (ok) {
+        fs::rename(temporary, target, ec);
+        ok = !ec;
+    }
+    if (!ok) {
+        fs::remove(temporary, ec);
+        return setErrorCode(kWriteFailed);
+    }
+    return setErrorCode(kOk);
+}
+
+}  // namespace
+
+// Compresses a document file in place. The file is rewritten only when that
+// loses nothing: a database from which reading dropped records (foreign
+// categories, invalid bookmarks, side records that are not ours) is refused
+// with code 3, and an already compressed one is left alone.
+bool compressDocFile(const char* path) {
+    FileInputStream input;
+    if (path == nullptr || !input.open(path)) return setErrorCode(kCannotOpen);
+    DocPDB pdb("");
+    const bool readOk = pdb.read(input);
+    const bool readError = input.hadError();
+    input.close();
+    if (!readOk || readError) return setErrorCode(kNotADocument);
+    if (pdb.isCompressed()) return true;
+    if (pdb.droppedRecords() != 0) return setErrorCode(kNotADocument);
+
+    const unsigned records = pdb.recordCount();
+    if (!pdb.decompress()) return setErrorCode(kCompressionFailed);
+    if (pdb.recordCount() != records) return setErrorCode(kNotADocument);
+    // Fails as well for a text record above 4096 bytes, which could never be
+    // decompressed again.
+    if (!pdb.compress()) return setErrorCode(kCompressionFailed);
+
+    StringOutputStream image;
+    if (!pdb.write(image)) return setErrorCode(kWriteFailed);
+    return replaceFile(path, image.text());
+}
 
 }  // namespace vel
