@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "doc/DocInputStream.h"
+#include "doc/DocOutputStream.h"
+#include "doc/DocPDB.h"
+#include "streams/StringOutputStream.h"
+
+namespace vel {
+namespace {
+
+struct Mark {
+    unsigned position;
+    const char* name;
+};
+
+// A plain PalmDOC database holding text, with bookmarks added as the text
+// reaches their positions (in the order given).
+void fill(DocPDB& db, DocOutputStream& out, const std::string& text, const std::vector<Mark>& marks) {
+    size_t next = 0;
+    for (unsigned i = 0; i <= text.size(); ++i) {
+        while (next < marks.size() && marks[next].position == i) {
+            ASSERT_TRUE(db.addBookmark(marks[next++].name));
+        }
+        if (i < text.size()) {
+            ASSERT_NE(out.put(static_cast<unsigned char>(text[i])), -1);
+        }
+    }
+}
+
+std::string toRtf(DocPDB& db, bool expectOk = true) {
+    StringOutputStream out;
+    EXPECT_EQ(db.toRtfStream(out, nullptr, 0, 1252), expectOk);
+    return out.text();
+}
+
+const std::string kPlainPrologue =
+    "{\\rtf1\\ansi \\ansicpg1252 \n{\\fonttbl {\\f0\\froman\\fcharset0\\fprq0 Times New Roman;}}\n";
+
+std::string bookmark(const std::string& name) {
+    return "{\\*\\bkmkstart " + name + "}{\\*\\bkmkend " + name + "}";
+}
+
+TEST(PlainToRtf, ParagraphEndsAndBookmarksAtTheirPositions) {
+    DocPDB db("plain");
+    DocOutputStream out(db);
+    // At 0, twice at the line feed (only the first is written), at the end (not written).
+    fill(db, out, "ab\ncd\xe9{", {{0, "start"}, {2, "x"}, {2, "y"}, {7, "end"}});
+    EXPECT_EQ(toRtf(db), kPlainPrologue + bookmark("start") + "ab" + bookmark("x") +
+                             "\\par \ncd\\'e9\\{ }\n");
+}
+
+TEST(PlainToRtf, BookmarkNamesCannotChangeTheStructure) {
+    DocPDB db("plain");
+    DocOutputStream out(db);
+    fill(db, out, "a", {{0, "x}{y\\"}});
+    EXPECT_EQ(toRtf(db), kPlainPrologue + bookmark("x\\}\\{y\\\\") + "a }\n");
+}
+
+TEST(PlainToRtf, RtfTextPassesThroughUnchanged) {
+    const std::string text = "{\\rtf1\\ansi caf\xe9\n{\\b x}}";
+    DocPDB db("rtf");
+    DocOutputStream out(db);
+    fill(db, out, text, {{5, "m"}});
+    EXPECT_EQ(toRtf(db), "{\\rtf" + bookmark("m") + text.substr(5));
+}
+
+TEST(PlainToRtf, DocumentWithoutTextRecordsGivesEmptyOutput) {
+    DocPDB db("empty");
+    EXPECT_EQ(db.textRecordCount(), 0);
+    EXPECT_EQ(toRtf(db), "");
+}
+
+TEST(PlainToRtf, ManyBookmarksAreFoundInOnePass) {
+    DocPDB db("marks");
+    DocOutputStream out(db);
+    std::string text(30000, 'w');
+    std::vector<std::string> names;
+    std::vector<Mark> marks;
+    for (unsigned i = 0; i < 30000; ++i) names.push_back("m" + std::to_string(i));
+    for (unsigned i = 0; i < 30000; ++i) marks.push_back({i, names[i].c_str()});
+    fill(db, out, text, marks);
+    std::string rtf = toRtf(db);
+    EXPECT_NE(rtf.find(bookmark("m29999") + "w }\n"), std::string::npos);
+    EXPECT_EQ(rtf.size(), kPlainPrologue.size() + 30000 + 3 + [&] {
+        size_t n = 0;
+        for (const auto& name : names) n += bookmark(name).size();
+        return n;
+    }());
+}
+
+// A rich document: type and creator of the format, body starting with 0x02.
+TEST(ToRtfStream, RichDocumentGoesThroughTheTranslator) {
+    DocPDB db("rich");
+    DocOutputStream out(db);
+    std::string body = std::string("\x02\x05", 2) + std::string(12, '\0') +
+                       std::string("\x01\x00\x02\x00\x18\x00\x00Hi", 9);
+    for (char c : body) ASSERT_NE(out.put(static_cast<unsigned char>(c)), -1);
+    db.setType(kVelmoraType);
+    db.setCreator(kVelmoraCreator);
+    ASSERT_TRUE(db.isRich());
+    std::string rtf = toRtf(db);
+    EXPECT_EQ(rtf.rfind("{\\rtf1\\ansi \\ansicpg1252 \\ftnbj\\fet2", 0), 0u) << rtf;
+    EXPECT_EQ(rtf.substr(rtf.size() - 4), "Hi }");
+}
+
+TEST(ToRtfStream, CompanionPicturesReachTheDocument) {
+    DocPDB companion("companion");
+    {
+        DocOutputStream out(companion);
+        std::string block = std::string("\x06\x02\x00\x00\x00\x0C", 6) + std::string("pic\0{\\pict Z}", 13);
+        block[5] = 13;
+        for (char c : block) ASSERT_NE(out.put(static_cast<unsigned char>(c)), -1);
+    }
+    DocPDB db("rich");
+    DocOutputStream out(db);
+    std::string body = std::string("\x02\x05", 2) + std::string(12, '\0') +
+                       std::string("\x01\x00\x03\x00\x00\x00\x80pic", 10);
+    for (char c : body) ASSERT_NE(out.put(static_cast<unsigned char>(c)), -1);
+    db.setType(kVelmoraType);
+    db.setCreator(kVelmoraCreator);
+
+    DocInputStream companionStream(companion);
+    StringOutputStream rtf;
+    ASSERT_TRUE(db.toRtfStream(rtf, &companionStream, 0, 1252));
+    EXPECT_NE(rtf.text().find("{\\pict Z} }"), std::string::npos) << rtf.text();
+}
+
+}  // namespace
+}  // namespace vel
