@@ -113,6 +113,7 @@ bool RTFWriter::writeBytes(const void* data, unsigned length) {
 }
 
 bool RTFWriter::writeString(const char* text) {
+    if (text == nullptr) return true;
     return writeBytes(text, static_cast<unsigned>(std::strlen(text)));
 }
 
@@ -145,7 +146,7 @@ bool RTFWriter::setKeepWithNext(bool on) { return !on || TokenWriter::setKeepWit
 // --- objects in the text ---
 
 bool RTFWriter::insertBookmark(const char* name) {
-    const std::string_view plain(name);
+    const std::string_view plain(name != nullptr ? name : "");
     if (plain.size() > kMaxBookmarkName) return false;
     const std::string escaped = escapedName(plain);
     std::string text;
@@ -159,14 +160,14 @@ bool RTFWriter::writeFootnote(const char* text, bool endnote) {
     std::string group = "{\\super\\chftn }{\\footnote";
     if (endnote) group.append("\\ftnalt");
     group.append("\\pard\\plain {\\super\\chftn }");
-    appendNoteText(group, text);
+    appendNoteText(group, text != nullptr ? text : "");
     group.push_back('}');
     return writeFootnoteGroup(group.c_str());
 }
 
 bool RTFWriter::writeAnnotation(const char*, const char* text) {
     std::string group = "{\\*\\annotation\\pard\\plain {\\fs16 \\chatn }";
-    appendNoteText(group, text);
+    appendNoteText(group, text != nullptr ? text : "");
     group.push_back('}');
     return writeAnnotationGroup(group.c_str());
 }

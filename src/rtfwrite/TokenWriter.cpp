@@ -26,6 +26,7 @@ bool TokenWriter::writeRawBytes(const char* data, unsigned length) {
 }
 
 bool TokenWriter::writeToken(const char* text) {
+    if (text == nullptr) return true;  // no text: nothing to write
     return writeRawBytes(text, static_cast<unsigned>(std::strlen(text)));
 }
 

@@ -5,7 +5,11 @@
 #include <functional>
 #include <string>
 
+#include "rtfread/CharacterTables.h"
+#include "rtfread/RTFToTextParser.h"
 #include "rtfwrite/LimitedOutputStream.h"
+#include "streams/InputStreamBuffer.h"
+#include "streams/StringInputStream.h"
 #include "streams/StringOutputStream.h"
 
 namespace vel {
@@ -33,6 +37,8 @@ const ByteCase kBytes[] = {
     {"Backslash", '\\', "\\\\"},
     {"LineFeedUnchanged", '\n', "\n"},
     {"LetterUnchanged", 'a', "a"},
+    {"SpaceIsNotTilde", ' ', " "},
+    {"HyphenIsNotUnderscore", '-', "-"},
     {"NulUnchanged", 0, std::string(1, '\0')},
     {"DeleteUnchanged", 0x7F, "\x7F"},
     {"FirstHighByte", 0x80, "\\'80"},
@@ -230,6 +236,43 @@ TEST(RTFWriter, EmptyTokenWritesNothingAndSucceeds) {
     EXPECT_TRUE(writer.setLandscape(false));
     EXPECT_TRUE(writer.writeBytes("", 0));
     EXPECT_EQ(out.text(), "");
+}
+
+// The text of rtf as our own RTF reader sees it.
+std::string readBack(std::string rtf) {
+    StringInputStream source(rtf.data());
+    InputStreamBuffer buffer(source);
+    StringOutputStream text;
+    RTFToTextParser parser(buffer, text);
+    EXPECT_TRUE(parser.parse());
+    return text.text();
+}
+
+TEST(RTFWriter, EscapedTextReadsBackAsTheSameBytes) {
+    std::string original;
+    for (int b = 1; b < 256; ++b) {
+        if (b != '\n' && b != '\r') original.push_back(static_cast<char>(b));
+    }
+    for (const bool mac : {false, true}) {
+        StringOutputStream out;
+        RTFWriter writer(out, true, mac ? 77 : 0, mac ? 10000 : 1252);
+        ASSERT_TRUE(writer.beginDocument());
+        ASSERT_TRUE(writer.writeString(original.c_str()));
+        ASSERT_TRUE(writer.endDocument());
+        const std::string back = readBack(out.text());
+        if (!mac) {
+            EXPECT_EQ(back, original + " ");  // the blank of the closing " }" is text
+            continue;
+        }
+        // Windows-1252 characters that Mac Roman has come back unchanged.
+        for (std::size_t i = 0; i < original.size(); ++i) {
+            const int b = static_cast<unsigned char>(original[i]);
+            if (b < 128 || ansiToMac(b) != b) {
+                ASSERT_LT(i, back.size());
+                EXPECT_EQ(static_cast<unsigned char>(back[i]), b) << "byte " << b;
+            }
+        }
+    }
 }
 
 }  // namespace
