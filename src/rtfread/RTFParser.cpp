@@ -1,5 +1,6 @@
 #include "rtfread/RTFParser.h"
 
+#include <array>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -16,6 +17,14 @@ bool isLetter(int ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= '
 bool isDigit(int ch) { return ch >= '0' && ch <= '9'; }
 
 constexpr char kHexDigits[] = "0123456789abcdef";
+
+// Bytes that are text as they stand: all but NUL, CR, LF, backslash and braces.
+constexpr auto kPlainByte = [] {
+    std::array<bool, 256> plain{};
+    for (int i = 0; i < 256; ++i) plain[i] = true;
+    for (unsigned char c : {'\0', '\r', '\n', '\\', '{', '}'}) plain[c] = false;
+    return plain;
+}();
 
 void storeInt(unsigned char* base, uint16_t offset, int32_t value) {
     std::memcpy(base + offset, &value, sizeof value);
@@ -82,8 +91,7 @@ bool RTFParser::parse() {
                 }
                 break;
             default:
-                if (skipping != 0) continue;
-                result = textChar(ch);
+                result = plainText(ch);
                 break;
         }
         if (result != kRtfOk) {
@@ -93,6 +101,32 @@ bool RTFParser::parse() {
     }
     setParseError(kRtfNegativeDepth);
     return false;
+}
+
+// A run of ordinary bytes, read in a tight loop: the byte that ends it is
+// handed back to the main loop. Mac text takes the per-byte conversion.
+int RTFParser::plainText(int ch) {
+    if (skipping != 0) {
+        do ch = input.get();
+        while (ch >= 0 && kPlainByte[ch]);
+        input.unget(ch);
+        return kRtfOk;
+    }
+    if (document.charset == kCharsetMac) return textChar(ch);
+    int length = textLength;
+    for (;;) {
+        textBuffer[length++] = static_cast<char>(ch);
+        if (length == kMaxTextRun) {
+            textLength = length;
+            if (!flushText()) return kRtfSyntax;
+            length = 0;
+        }
+        ch = input.get();
+        if (ch < 0 || !kPlainByte[ch]) break;
+    }
+    textLength = length;
+    input.unget(ch);
+    return kRtfOk;
 }
 
 // --- lexing ---

@@ -313,6 +313,7 @@ protected:
     bool skipBinary;
 
 private:
+    int plainText(int ch);
     int dispatchControl();
     int dispatchDestination(int destination, const RTFTokenKeyword& keyword);
     void callFormattingHandler(int handler, const RTFTokenKeyword& keyword, int value);
