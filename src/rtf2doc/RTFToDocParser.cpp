@@ -100,6 +100,23 @@ bool withAutomaticMark(std::string_view note, std::string& out) {
     return true;
 }
 
+// Applies one descriptive word of a font entry to its charset, family and pitch.
+void applyFontWord(const RTFTokenKeyword& word, int& charset, int& family, int& pitch) {
+    int value = word.hasParameter() ? word.parameter() : 0;
+    if (nameIs(word, "fcharset")) {
+        charset = value >= 0 && value <= 255 ? value : 0;
+    } else if (nameIs(word, "fprq")) {
+        pitch |= value & 0x0F;
+    } else {
+        // Family words in the order of their family bits 0x10 ... 0x70.
+        static constexpr const char* kFamilies[] = {"froman", "fswiss", "fmodern", "fscript",
+                                                    "fdecor", "ftech",  "fbidi"};
+        for (int i = 0; i < 7; ++i) {
+            if (nameIs(word, kFamilies[i])) family |= (i + 1) << 4;
+        }
+    }
+}
+
 }  // namespace
 
 bool extractTableText(std::string_view rtf, bool macCharset, std::string& text) {
@@ -259,30 +276,33 @@ int RTFToDocParser::skipNestedGroup() {
 }
 
 // After its backslash: "\fN", family, charset and pitch words, the name, ";".
+// Words before "\fN" (the theme font words some writers put first, or the
+// family) are taken like those after it; text before "\fN" is an error.
 int RTFToDocParser::readFontEntry() {
     RTFTokenKeyword word;
-    if (!readKeyword(word) || !nameIs(word, "f") || !word.hasParameter()) return kRtfSyntax;
-    const int number = word.parameter();
     int charset = 0;
     int family = 0;
     int pitch = 0;
+    for (;;) {
+        if (!readKeyword(word)) return kRtfSyntax;
+        if (nameIs(word, "f") && word.hasParameter()) break;
+        applyFontWord(word, charset, family, pitch);
+        int ch = skipSpace();
+        if (ch == -1) return kRtfEndOfInput;
+        if (ch == '{') {
+            if (int rc = skipNestedGroup(); rc != 0) return rc;
+            ch = skipSpace();
+            if (ch == -1) return kRtfEndOfInput;
+        }
+        if (ch != '\\') return kRtfSyntax;
+    }
+    const int number = word.parameter();
     for (;;) {
         int ch = skipSpace();
         if (ch == -1) return kRtfEndOfInput;
         if (ch == '\\') {
             if (!readKeyword(word)) return kRtfSyntax;
-            int value = word.hasParameter() ? word.parameter() : 0;
-            if (nameIs(word, "fcharset")) {
-                charset = value >= 0 && value <= 255 ? value : 0;
-            } else if (nameIs(word, "fprq")) {
-                pitch |= value & 0x0F;
-            } else {
-                static constexpr const char* kFamilies[] = {"froman",  "fswiss", "fmodern", "fscript",
-                                                            "fdecor",  "ftech",  "fbidi"};
-                for (int i = 0; i < 7; ++i) {
-                    if (nameIs(word, kFamilies[i])) family |= (i + 1) << 4;
-                }
-            }
+            applyFontWord(word, charset, family, pitch);
         } else if (ch == '{') {
             if (int rc = skipNestedGroup(); rc != 0) return rc;
         } else {

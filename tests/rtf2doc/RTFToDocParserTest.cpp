@@ -129,6 +129,17 @@ TEST(RTFToDocParser, FontTableGivesEntriesThenTheDefaultFont) {
         << w.joined();
 }
 
+TEST(RTFToDocParser, FontWordsBeforeTheNumberAreTaken) {
+    TraceWriter w;
+    Result r = translate(
+        "{\\rtf1{\\fonttbl{\\flomajor\\f31500\\fbidi \\froman\\fcharset0 Times;}"
+        "{\\fnil\\fswiss\\f1\\fprq1 Arial;}}}",
+        w);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(body(w)[1], "addFont(\"Times\", 31500, 0, 112, 0)");
+    EXPECT_EQ(body(w)[2], "addFont(\"Arial\", 1, 0, 32, 1)");
+}
+
 TEST(RTFToDocParser, FontTableErrors) {
     struct Case {
         const char* rtf;
