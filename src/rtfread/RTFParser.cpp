@@ -284,17 +284,9 @@ int RTFParser::dispatchDestination(int destination, const RTFTokenKeyword& k) {
     switch (static_cast<Destination>(destination)) {
         case Destination::None: return -1;
         case Destination::ParagraphEnd: return handleParagraphEnd(k) == 0 ? 0 : -1;
-        case Destination::TableRowStart: {
-            int r = handleTableRowStart(k);
-            if (r == 0) return 0;
-            // A table whose groups do not match the text around it is
-            // recorded and reading goes on; any other failure stops.
-            if (r == kRtfNegativeDepth || r == kRtfGroupAllocFailed) {
-                setParseError(r);
-                return -1;
-            }
-            return r;
-        }
+        // A table that cannot be read stops the parse like any destination:
+        // going on would report success with the table lost.
+        case Destination::TableRowStart: return handleTableRowStart(k);
         case Destination::TableRowEnd: (void)handleTableRowEnd(k); return 0;
         case Destination::TableCellEnd: (void)handleTableCellEnd(k); return 0;
         case Destination::Ignorable: return handleIgnorableDestination(k);

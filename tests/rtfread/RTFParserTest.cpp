@@ -231,15 +231,13 @@ TEST(RTFParser, FailingParagraphEventDoesNotStopTheParse) {
     EXPECT_EQ(r.log, "text(a)|pend|text(b)|");
 }
 
-TEST(RTFParser, TableFailureStopsUnlessItIsAGroupMismatch) {
-    auto stopped = record("\\trowd x", [](RecordingParser& p) { p.tableAnswer = 10; });
-    EXPECT_FALSE(stopped.ok);
-    EXPECT_EQ(stopped.error, 10);
-    EXPECT_EQ(stopped.log, "trowd|");
-    auto recorded = record("\\trowd x", [](RecordingParser& p) { p.tableAnswer = 1; });
-    EXPECT_TRUE(recorded.ok);
-    EXPECT_EQ(recorded.error, 1);
-    EXPECT_EQ(recorded.log, "trowd|text(x)|");
+TEST(RTFParser, TableFailureStopsTheParse) {
+    for (int code : {1, 2, 7, 10, 13}) {
+        auto r = record("\\trowd x", [code](RecordingParser& p) { p.tableAnswer = code; });
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, code);
+        EXPECT_EQ(r.log, "trowd|");
+    }
 }
 
 TEST(RTFParser, SwitchesOffSpecialCharactersAndBinary) {
