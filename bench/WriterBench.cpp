@@ -1,0 +1,104 @@
+// The binary writer on the events an RTF document of a given size produces:
+// per paragraph a few paragraph settings, then runs of prose with character
+// format changes, now and then a bookmark or a footnote. The figure is text
+// bytes taken per second, from the first event to the end of endDocument.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "doc/DocOutputStream.h"
+#include "doc/DocPDB.h"
+#include "streams/OutputStream.h"
+#include "writer/VelBinWriter.h"
+
+namespace {
+
+using namespace vel;
+
+class NullStream : public OutputStream {
+public:
+    int put(int b) override { return b & 0xFF; }
+    int flush() override { return 0; }
+};
+
+// Deterministic words of prose; about 600 bytes per paragraph, 1,650
+// paragraphs per MB as in word-processor output.
+struct Source {
+    uint32_t seed = 12345;
+    uint32_t next() {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    }
+    std::string word() {
+        static const char* const kWords[] = {"the", "document", "converter", "writes", "each",
+                                             "paragraph", "with", "its", "format", "and", "runs",
+                                             "of", "text", "caf\xE9", "plain", "longer"};
+        return std::string(kWords[next() % 16]) + ' ';
+    }
+};
+
+size_t feed(VelBinWriter& w, size_t textBytes) {
+    Source src;
+    w.beginDocument();
+    w.beginFontTable();
+    for (int f = 0; f < 6; ++f) w.addFont("Times New Roman", f, 0, 0x10, 2);
+    w.endFontTable();
+    w.beginColorTable();
+    for (int c = 0; c < 8; ++c) w.addColor(static_cast<uint8_t>(c * 30), 0, 0);
+    w.endColorTable();
+    size_t written = 0, paragraph = 0;
+    while (written < textBytes) {
+        w.setSpaceAfter(120);
+        w.setLeftIndent(static_cast<int>(src.next() % 720));
+        w.setAlignment(static_cast<int>(src.next() % 4));
+        if (paragraph % 40 == 0) w.insertBookmark(("_Toc" + std::to_string(paragraph)).c_str());
+        for (int run = 0; run < 10; ++run) {
+            std::string text;
+            while (text.size() < 60) text += src.word();
+            w.writeString(text.c_str());
+            written += text.size();
+            switch (src.next() % 5) {
+                case 0: w.setBold(run % 2 == 0); break;
+                case 1: w.setItalic(run % 2 == 0); break;
+                case 2: w.setFont(static_cast<int>(src.next() % 6)); break;
+                case 3: w.setTextColor(static_cast<int>(src.next() % 9)); break;
+                default: break;
+            }
+        }
+        if (paragraph % 25 == 0) w.insertFootnote("{\\footnote note}", "note", false);
+        w.endParagraph();
+        ++paragraph;
+    }
+    return written;
+}
+
+void BM_VelBinWriterToNullStream(benchmark::State& state) {
+    size_t bytes = 0;
+    for (auto _ : state) {
+        NullStream doc, companion;
+        VelBinWriter w(doc, companion, false, false);
+        bytes += feed(w, static_cast<size_t>(state.range(0)));
+        if (!w.endDocument()) state.SkipWithError("endDocument failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_VelBinWriterToNullStream)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
+
+void BM_VelBinWriterToDocumentDatabase(benchmark::State& state) {
+    size_t bytes = 0;
+    for (auto _ : state) {
+        DocPDB main("main"), companionDb("companion");
+        DocOutputStream doc(main), companion(companionDb);
+        VelBinWriter w(doc, companion, false, false);
+        bytes += feed(w, static_cast<size_t>(state.range(0)));
+        if (!w.endDocument()) state.SkipWithError("endDocument failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_VelBinWriterToDocumentDatabase)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
