@@ -17,9 +17,12 @@ namespace {
 
 using namespace vel;
 
+// Takes whole pieces, as a bulk-writing stream does, so that the figure is
+// the writer's own cost.
 class NullStream : public OutputStream {
 public:
     int put(int b) override { return b & 0xFF; }
+    int writeBytes(const char*, unsigned n) override { return static_cast<int>(n); }
     int flush() override { return 0; }
 };
 
@@ -39,8 +42,21 @@ struct Source {
     }
 };
 
+// Run texts of about 60 bytes, made once so that the loop times the writer.
+const std::vector<std::string>& runTexts() {
+    static const std::vector<std::string> texts = [] {
+        Source src;
+        std::vector<std::string> out(4096);
+        for (std::string& text : out)
+            while (text.size() < 60) text += src.word();
+        return out;
+    }();
+    return texts;
+}
+
 size_t feed(VelBinWriter& w, size_t textBytes) {
     Source src;
+    const auto& texts = runTexts();
     w.beginDocument();
     w.beginFontTable();
     for (int f = 0; f < 6; ++f) w.addFont("Times New Roman", f, 0, 0x10, 2);
@@ -55,8 +71,7 @@ size_t feed(VelBinWriter& w, size_t textBytes) {
         w.setAlignment(static_cast<int>(src.next() % 4));
         if (paragraph % 40 == 0) w.insertBookmark(("_Toc" + std::to_string(paragraph)).c_str());
         for (int run = 0; run < 10; ++run) {
-            std::string text;
-            while (text.size() < 60) text += src.word();
+            const std::string& text = texts[src.next() % texts.size()];
             w.writeString(text.c_str());
             written += text.size();
             switch (src.next() % 5) {
