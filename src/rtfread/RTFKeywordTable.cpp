@@ -212,10 +212,16 @@ private:
         KeywordEntry entry;
     };
 
+    // Length and three letters tell the known names apart well enough; no
+    // loop over the name on the hot path.
     static uint32_t hash(std::string_view name) {
-        uint32_t h = 2166136261u;
-        for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-        return h;
+        if (name.empty()) return 0;
+        auto at = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(name[i])); };
+        uint32_t h = static_cast<uint32_t>(name.size()) * 0x9E3779B1u;
+        h ^= at(0) * 0x85EBCA77u;
+        h ^= at(name.size() - 1) * 0xC2B2AE3Du;
+        h ^= at(name.size() / 2) * 0x27D4EB2Fu;
+        return h ^ (h >> 15);
     }
 
     Slot& slot(std::string_view name) {
