@@ -1,0 +1,82 @@
+// The RTF-to-document job on ../shared/bench/gen_rtf.py output of 1 and 10 MB:
+// read the RTF file, translate, compress and write the document and its
+// companion. The figure is RTF bytes read per second; the two sizes show
+// whether the cost grows linearly. peak_rss_MB is the peak memory of one
+// conversion run alone in a child process.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "TempDir.h"
+#include "cli/DocConverter.h"
+
+namespace {
+
+struct Inputs {
+    Inputs() {
+        for (int mb : {1, 10}) {
+            std::string command = "python3 \"" VEL_SHARED_DIR "/bench/gen_rtf.py\" " +
+                                  std::to_string(mb) + " 1 > \"" + path(mb) + "\"";
+            if (std::system(command.c_str()) != 0) {
+                std::fprintf(stderr, "making the %d MB benchmark input failed\n", mb);
+                std::exit(1);
+            }
+        }
+    }
+    std::string path(int mb) const { return dir.file("in" + std::to_string(mb) + ".rtf"); }
+    vel::test::TempDir dir;
+};
+
+const Inputs& inputs() {
+    static const Inputs files;
+    return files;
+}
+
+bool convert(const std::string& in, const std::string& out) {
+    return vel::convertRtfToDoc(in.c_str(), out.c_str(), nullptr, "Benchmark", true, false, false,
+                                false, 0, true);
+}
+
+// Peak resident memory in MB of one conversion in a fresh child process; -1
+// when it could not be measured.
+double childPeakMegabytes(const std::string& in, const std::string& out) {
+    pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) _exit(convert(in, out) ? 0 : 1);
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return -1;
+    }
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
+}
+
+void RtfToDoc(benchmark::State& state) {
+    const Inputs& files = inputs();
+    int mb = static_cast<int>(state.range(0));
+    std::string in = files.path(mb);
+    std::string out = files.dir.file("out" + std::to_string(mb) + ".pdb");
+    for (auto _ : state) {
+        if (!convert(in, out)) {
+            state.SkipWithError("conversion failed");
+            return;
+        }
+    }
+    auto rtfBytes = static_cast<int64_t>(std::filesystem::file_size(in));
+    state.SetBytesProcessed(state.iterations() * rtfBytes);
+    state.counters["rtf_MB"] = static_cast<double>(rtfBytes) / 1e6;
+    state.counters["doc_MB"] = static_cast<double>(std::filesystem::file_size(out)) / 1e6;
+    state.counters["peak_rss_MB"] = childPeakMegabytes(in, out);
+}
+BENCHMARK(RtfToDoc)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
