@@ -569,9 +569,11 @@ int RTFParser::readGroupRaw(const RTFTokenKeyword& keyword, std::unique_ptr<char
         }
     };
 
+    // A composed name may bring its own brace and backslash ("{\\*\\atnid").
     const char* name = keyword.name();
-    if (name[0] != '{') put('{');
-    if (name[0] != '\\') put('\\');
+    bool brace = name[0] == '{';
+    if (!brace) put('{');
+    if (name[brace ? 1 : 0] != '\\') put('\\');
     for (const char* p = name; *p != '\0'; ++p) put(static_cast<unsigned char>(*p));
     put(' ');
 

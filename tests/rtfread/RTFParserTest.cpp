@@ -386,6 +386,30 @@ TEST(RawGroup, KeepsZeroBytesWhenAsked) {
     EXPECT_EQ(parser.captured, std::string("{\\pict a\0b}", 11));
 }
 
+TEST(RawGroup, ComposedNamesBringTheirOwnBraceAndBackslash) {
+    class Reader : public RecordingParser {
+    public:
+        using RecordingParser::RecordingParser;
+        int handleInfo(const RTFTokenKeyword&) override {
+            if (int r = popGroup(true); r != 0) return r;
+            std::unique_ptr<char[]> text;
+            int length = 0;
+            int r = readGroupRaw(RTFTokenKeyword(names[count]), text, length);
+            if (r == 0) captured += std::string(text.get(), static_cast<size_t>(length)) + "|";
+            ++count;
+            return r;
+        }
+        const char* names[2] = {"\\*\\annotation", "{\\*\\atnid"};
+        int count = 0;
+        std::string captured;
+    };
+    BlockInputStream in("{\\info a}{\\info b}");
+    InputStreamBuffer buffer(in);
+    Reader parser(buffer);
+    ASSERT_TRUE(parser.parse());
+    EXPECT_EQ(parser.captured, "{\\*\\annotation a}|{\\*\\atnid b}|");
+}
+
 TEST(ExtractPictureId, FindsTheIdWithinTheText) {
     char id[RTFParser::kPictureIdCapacity];
     EXPECT_TRUE(RTFParser::extractPictureId("{\\pict{\\*\\blipuid 0a1b}ff}", id));
