@@ -270,6 +270,15 @@ TEST(RTFToDocParser, TableEndsBeforeTheNextPard) {
         << w.joined();
 }
 
+TEST(RTFToDocParser, RowsFollowingEachOtherAreOneTable) {
+    ObjectWriter w;
+    Result r = translate(std::string("{\\rtf1 ") + kRow + kRow + "\\pard after}", w);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(w.tables.size(), 1u);
+    EXPECT_EQ(w.tableTexts[0], "a\tb\t\na\tb\t\n");
+    EXPECT_EQ(body(w).back(), "writeString(\"after\")");
+}
+
 TEST(RTFToDocParser, TableEndsAtTheClosingBraceOfItsGroup) {
     ObjectWriter w;
     Result r = translate(std::string("{\\rtf1 {") + kRow + "}tail}", w);
