@@ -179,14 +179,17 @@ bool RTFWriter::insertPicture(const char*, const void* data, unsigned length) {
 }
 
 bool RTFWriter::writePageSetup(const unsigned char* record) {
-    constexpr int kTenthInch = 144;  // twips per unit of the record
-    const unsigned flags = record[8];
-    return setPaperWidth(record[0] * kTenthInch) && setPaperHeight(record[1] * kTenthInch) &&
-           setLeftMargin(record[2] * kTenthInch) && setRightMargin(record[3] * kTenthInch) &&
-           setTopMargin(record[4] * kTenthInch) && setBottomMargin(record[5] * kTenthInch) &&
-           setGutter(record[6] * kTenthInch) && setPageNumberStart(record[7]) &&
-           setFacingPages(flags & 0x01) && setMirrorMargins(flags & 0x02) &&
-           setLandscape(flags & 0x04) && setWidowControl(flags & 0x08);
+    const unsigned flags = record[kPageFlags];
+    return setPaperWidth(twipsFromPageUnits(record[kPagePaperWidth])) &&
+           setPaperHeight(twipsFromPageUnits(record[kPagePaperHeight])) &&
+           setLeftMargin(twipsFromPageUnits(record[kPageLeftMargin])) &&
+           setRightMargin(twipsFromPageUnits(record[kPageRightMargin])) &&
+           setTopMargin(twipsFromPageUnits(record[kPageTopMargin])) &&
+           setBottomMargin(twipsFromPageUnits(record[kPageBottomMargin])) &&
+           setGutter(twipsFromPageUnits(record[kPageGutter])) &&
+           setPageNumberStart(record[kPageFirstNumber]) && setFacingPages(flags & kPageFacing) &&
+           setMirrorMargins(flags & kPageMirror) && setLandscape(flags & kPageLandscape) &&
+           setWidowControl(flags & kPageWidowControl);
 }
 
 bool RTFWriter::writeFontEntry(const char* name, uint8_t charset, uint8_t family, uint8_t pitch) {

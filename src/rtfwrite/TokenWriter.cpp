@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "rtfread/Token.h"
+#include "writer/RichFormat.h"
 
 namespace vel {
 
@@ -81,9 +82,8 @@ bool TokenWriter::addColor(uint8_t red, uint8_t green, uint8_t blue) {
 // Resulting RTF colour numbers: 1-7 highlights 1-7, 8 white, 9-16 highlights
 // 8-15, 17-31 text colours 1-15.
 bool TokenWriter::writeColorTableBlock(const unsigned char* table, uint16_t length) {
-    constexpr unsigned kBlockSize = 128;
-    constexpr unsigned kHighlightHalf = 64;
-    if (length < kBlockSize) return false;  // the block is read whole
+    constexpr unsigned kHighlightHalf = kColorTableSize / 2;
+    if (length < kColorTableSize) return false;  // the block is read whole
     auto add = [&](unsigned entryOffset) {
         const unsigned char* entry = table + entryOffset;
         return addColor(entry[1], entry[2], entry[3]);
@@ -162,7 +162,7 @@ bool TokenWriter::pageBreak() { return writeTokenText(factory.pageBreakToken());
 
 // --- encoded records ---
 
-// Character format record:
+// Character format record (see writer/RichFormat.h):
 //   byte 0  font index
 //   byte 1  font size, half-points
 //   byte 2  bits 0-3 text colour index, bits 4-7 highlight number
@@ -171,26 +171,27 @@ bool TokenWriter::pageBreak() { return writeTokenText(factory.pageBreakToken());
 bool TokenWriter::writeCharFormat(const unsigned char* format, uint16_t) {
     const unsigned flags = format[3];
     if (fontCount != 0 && !setFont(format[0])) return false;
-    if (!setBold(flags & 0x01) || !setUnderline(flags & 0x04) || !setItalic(flags & 0x02) ||
-        !setStrikeout(flags & 0x08)) {
+    if (!setBold(flags & kCharBold) || !setUnderline(flags & kCharUnderline) ||
+        !setItalic(flags & kCharItalic) || !setStrikeout(flags & kCharStrikeout)) {
         return false;
     }
-    if ((flags & 0x30) == 0) {
+    if ((flags & (kCharSuperscript | kCharSubscript)) == 0) {
         if (!writeToken(factory.noSuperSubToken()->toString())) return false;
-    } else if (flags & 0x10) {
+    } else if (flags & kCharSuperscript) {
         if (!setSuperscript(true)) return false;
     } else if (!setSubscript(true)) {
         return false;
     }
     if (!setFontSize(format[1])) return false;
-    const bool special = (flags & 0x80) != 0;
-    const int text = special ? 0 : (format[2] & 0x0F);
+    const bool special = (flags & kCharSpecial) != 0;
+    const int text = special ? 0 : (format[2] & kTextColorMask);
     const int highlight = special ? 0 : (format[2] >> 4);
+    // Text colours follow the 16 highlight entries of the written table.
     if (!setTextColor(text != 0 ? text + 16 : 0)) return false;
     return setHighlightColor(highlight);
 }
 
-// Paragraph format record:
+// Paragraph format record (see writer/RichFormat.h):
 //   byte 0  space before, points        byte 1  space after, points
 //   byte 2  left indent, 36 twips (signed)
 //   byte 3  first-line indent (signed)  byte 4  right indent (signed)
@@ -199,34 +200,25 @@ bool TokenWriter::writeCharFormat(const unsigned char* format, uint16_t) {
 //   byte 7  line spacing: bits 6-7 mode, bits 0-5 value
 //   byte 8  bits 0-3 outline level + 1 (0 = none)
 bool TokenWriter::writeParagraphFormat(const unsigned char* format) {
-    auto signedByte = [](unsigned char b) { return static_cast<int>(static_cast<int8_t>(b)); };
-    const unsigned flags = format[5];
-    if (!resetParagraphFormat() || !setStyle(format[6]) || !setAlignment(flags & 0x03) ||
-        !setFirstLineIndent(signedByte(format[3]) * 36) ||
-        !setLeftIndent(signedByte(format[2]) * 36) || !setRightIndent(signedByte(format[4]) * 36) ||
-        !setSpaceBefore(format[0] * 20) || !setSpaceAfter(format[1] * 20) ||
-        !setPageBreakBefore(flags & 0x20) || !setKeepTogether(flags & 0x40) ||
-        !setKeepWithNext(flags & 0x80)) {
+    const unsigned flags = format[kParaFlags];
+    if (!resetParagraphFormat() || !setStyle(format[kParaStyle]) ||
+        !setAlignment(flags & kAlignMask) ||
+        !setFirstLineIndent(twipsFromIndent(format[kParaFirstIndent])) ||
+        !setLeftIndent(twipsFromIndent(format[kParaLeftIndent])) ||
+        !setRightIndent(twipsFromIndent(format[kParaRightIndent])) ||
+        !setSpaceBefore(twipsFromPoints(format[kParaSpaceBefore])) ||
+        !setSpaceAfter(twipsFromPoints(format[kParaSpaceAfter])) ||
+        !setPageBreakBefore(flags & kPageBreakBefore) || !setKeepTogether(flags & kKeepTogether) ||
+        !setKeepWithNext(flags & kKeepWithNext)) {
         return false;
     }
-    const int outline = format[8] & 0x0F;
+    const int outline = format[kParaOutline] & kOutlineMask;
     if (outline != 0 && !setOutlineLevel(outline - 1)) return false;
-    const unsigned mode = format[7] & 0xC0;
-    const int value = format[7] & 0x3F;
-    switch (mode) {
-        case 0x00:
-            return true;
-        case 0x40:
-            if (!setLineSpacing(value * 120)) return false;
-            break;
-        case 0x80:
-            if (!setLineSpacing(value * 20)) return false;
-            break;
-        default:
-            if (!setLineSpacing(-value * 20)) return false;
-            break;
-    }
-    return setLineSpacingMultiple(mode == 0x40);
+    const uint8_t lineSpacing = format[kParaLineSpacing];
+    const unsigned mode = lineSpacing & kLineModeMask;
+    if (mode == kLineAuto) return true;
+    return setLineSpacing(twipsFromLineSpacing(lineSpacing)) &&
+           setLineSpacingMultiple(mode == kLineMultiple);
 }
 
 }  // namespace vel
