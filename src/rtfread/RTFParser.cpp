@@ -652,7 +652,8 @@ bool RTFParser::extractPictureId(std::string_view pictureRtf, char* id) {
     if (at == std::string_view::npos) return false;
     size_t start = at + 7 + 1;  // the word and its delimiter
     if (start >= pictureRtf.size()) return false;
-    size_t end = pictureRtf.find('}', start);
+    // The id is a C string: a NUL ends it as a brace does.
+    size_t end = pictureRtf.find_first_of(std::string_view("}\0", 2), start);
     if (end == std::string_view::npos) end = pictureRtf.size();
     size_t n = end - start;
     if (n == 0) return false;

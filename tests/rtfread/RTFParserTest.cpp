@@ -421,6 +421,10 @@ TEST(ExtractPictureId, FindsTheIdWithinTheText) {
     // The view ends before the id: the id beyond it is not read.
     std::string_view cut("{\\blipuid abc}", 9);
     EXPECT_FALSE(RTFParser::extractPictureId(cut, id));
+    // A NUL ends the id: an id of NUL bytes is missing.
+    EXPECT_FALSE(RTFParser::extractPictureId(std::string_view("\\blipuid \0\0ab}", 14), id));
+    EXPECT_TRUE(RTFParser::extractPictureId(std::string_view("\\blipuid ab\0c}", 14), id));
+    EXPECT_STREQ(id, "ab");
     std::string longId(300, 'f');
     EXPECT_TRUE(RTFParser::extractPictureId("\\blipuid " + longId + "}", id));
     EXPECT_EQ(std::string(id), std::string(255, 'f'));
