@@ -525,7 +525,7 @@ int RTFParser::skipSpace() {
     for (;;) {
         int ch = input.get();
         if (ch < 0) return -1;
-        if (ch > ' ') return ch;  // blanks and control characters are skipped
+        if (ch > ' ' && ch != 0x7F) return ch;  // blanks and control characters are skipped
     }
 }
 

@@ -241,7 +241,7 @@ public:
     static void macToAnsiString(std::string& text) { vel::macToAnsiString(text); }
     static void macToAnsiChars(char* text) { vel::macToAnsiChars(text); }
 
-    // The id after "blipuid" and its delimiter, up to the next "}", into id
+    // The id after "blipuid" and its delimiter, up to the next "}" or NUL, into id
     // (kPictureIdCapacity bytes, NUL-terminated, longer ids cut). False with
     // id empty when there is no such id within the text.
     static bool extractPictureId(std::string_view pictureRtf, char* id);

@@ -431,7 +431,7 @@ TEST(ExtractPictureId, FindsTheIdWithinTheText) {
 }
 
 TEST(RTFParser, SkipSpaceAnswersTheFirstVisibleCharacter) {
-    BlockInputStream in(" \t\r\n\x01x y");
+    BlockInputStream in(" \t\r\n\x01x\x7f y");
     InputStreamBuffer buffer(in);
     RecordingParser parser(buffer);
     EXPECT_EQ(parser.skipSpace(), 'x');
