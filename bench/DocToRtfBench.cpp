@@ -1,0 +1,63 @@
+// The -d job on documents made from ../shared/bench/gen_rtf.py output of 1
+// and 10 MB: read the document file and its companion, decompress, translate
+// and write the RTF file. The figure is RTF bytes written per second; the two
+// sizes show whether the cost grows linearly.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "TempDir.h"
+#include "cli/DocConverter.h"
+#include "cli/ErrorCode.h"
+
+namespace {
+
+// A document (with its companion) per size, made once by the converter.
+struct Documents {
+    Documents() {
+        for (int mb : {1, 10}) {
+            std::string rtf = dir.file("in" + std::to_string(mb) + ".rtf");
+            std::string command = "python3 \"" VEL_SHARED_DIR "/bench/gen_rtf.py\" " +
+                                  std::to_string(mb) + " 1 > \"" + rtf + "\"";
+            std::string doc = path(mb);
+            if (std::system(command.c_str()) != 0 ||
+                !vel::convertRtfToDoc(rtf.c_str(), doc.c_str(), nullptr, "Benchmark", true, false,
+                                      false, false, 0, true)) {
+                std::fprintf(stderr, "making the %d MB benchmark document failed\n", mb);
+                std::exit(1);
+            }
+        }
+    }
+    std::string path(int mb) const { return dir.file("doc" + std::to_string(mb) + ".pdb"); }
+    vel::test::TempDir dir;
+};
+
+const Documents& documents() {
+    static const Documents docs;
+    return docs;
+}
+
+void DocToRtf(benchmark::State& state) {
+    const Documents& docs = documents();
+    int mb = static_cast<int>(state.range(0));
+    std::string in = docs.path(mb);
+    std::string out = docs.dir.file("out" + std::to_string(mb) + ".rtf");
+    for (auto _ : state) {
+        if (!vel::convertDocToRtf(in.c_str(), out.c_str(), nullptr)) {
+            state.SkipWithError("conversion failed");
+            return;
+        }
+    }
+    auto rtfBytes = static_cast<int64_t>(std::filesystem::file_size(out));
+    state.SetBytesProcessed(state.iterations() * rtfBytes);
+    state.counters["rtf_bytes"] = static_cast<double>(rtfBytes);
+    state.counters["doc_bytes"] = static_cast<double>(std::filesystem::file_size(in));
+}
+BENCHMARK(DocToRtf)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
