@@ -1,6 +1,8 @@
 #include "doc/PalmDocCodec.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -14,6 +16,25 @@ constexpr std::size_t kMaxMatch = 10;
 constexpr std::size_t kMaxRun = 8;     // bytes in one escape run
 constexpr int kHashBits = 12;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+// Bytes equal at the start of a and b, at most cap (1..10); a and b may be
+// read 8 bytes wide when cap is at least 8.
+inline std::size_t matchLength(const uint8_t* a, const uint8_t* b, std::size_t cap) {
+    if constexpr (std::endian::native == std::endian::little) {
+        if (cap >= 8) {
+            uint64_t x, y;
+            std::memcpy(&x, a, 8);
+            std::memcpy(&y, b, 8);
+            if (uint64_t d = x ^ y; d != 0) return static_cast<std::size_t>(std::countr_zero(d)) >> 3;
+            std::size_t len = 8;
+            while (len < cap && a[len] == b[len]) ++len;
+            return len;
+        }
+    }
+    std::size_t len = 0;
+    while (len < cap && a[len] == b[len]) ++len;
+    return len;
+}
 
 uint32_t hash3(const uint8_t* p) {
     uint32_t v = (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
@@ -103,10 +124,7 @@ std::size_t palmDocCompress(std::span<const uint8_t> source, std::span<uint8_t> 
             while (p < win) p = next[p];
             first[h] = p;
             for (; p < cur; p = next[p]) {
-                const uint8_t* q = s + p;
-                if (q[best] != c[best]) continue;
-                std::size_t len = 0;
-                while (len < cap && q[len] == c[len]) ++len;
+                std::size_t len = matchLength(s + p, c, cap);
                 if (len > best) {
                     best = len;
                     bestPos = p;
@@ -142,6 +160,58 @@ std::size_t palmDocCompress(std::span<const uint8_t> source, std::span<uint8_t> 
     return out.size();
 }
 
+namespace {
+
+// For each first byte of a one-byte token (a literal, or a space and a
+// letter) the bytes it stands for, padded to 16 so that they can be copied
+// as wide as a match; and how many bytes it stands for, 0 for the first
+// byte of a run (1..8) or a match (0x80..0xBF).
+struct TokenTable {
+    std::array<std::array<uint8_t, 16>, 256> bytes{};
+    std::array<uint64_t, 256> value{};  // bytes[t] as stored in memory
+    std::array<uint8_t, 256> length{};
+    constexpr TokenTable() {
+        for (int t = 0; t < 256; ++t) {
+            const auto u = static_cast<std::size_t>(t);
+            if (t >= 0xC0) {
+                bytes[u][0] = ' ';
+                bytes[u][1] = static_cast<uint8_t>(t ^ 0x80);
+                length[u] = 2;
+            } else if (t == 0 || (t >= 0x09 && t <= 0x7F)) {
+                bytes[u][0] = static_cast<uint8_t>(t);
+                length[u] = 1;
+            }
+            for (int k = 7; k >= 0; --k) {
+                const int shift = std::endian::native == std::endian::little ? 8 * k : 56 - 8 * k;
+                value[u] |= uint64_t{bytes[u][static_cast<std::size_t>(k)]} << shift;
+            }
+        }
+    }
+};
+constexpr TokenTable kTokens;
+
+// The shared step of the fast loop for a one-byte token or a match from at
+// least 8 back. The kind selects by masks, not branches: the first 8 bytes
+// come from the output (a match) or stand for the token (the table), then 2
+// more of a match are copied after them, reading what the first store wrote
+// when the distance is 8 or 9; the output advances by the token's length.
+inline void copyToken(uint8_t* d, std::size_t& j, std::size_t& i, std::size_t t, std::size_t u,
+                      std::size_t dist, bool match) {
+    const std::size_t mask = std::size_t{0} - static_cast<std::size_t>(match);
+    const std::size_t back = (j - dist) & mask;  // 0 for a one-byte token: a harmless read
+    uint64_t fromOutput;
+    std::memcpy(&fromOutput, d + back, 8);
+    uint64_t value = (fromOutput & mask) | (kTokens.value[t] & ~mask);
+    std::memcpy(d + j, &value, 8);
+    uint16_t tail;
+    std::memcpy(&tail, d + back + 8, 2);
+    std::memcpy(d + j + 8, &tail, 2);
+    j += (((u & 7) + 3) & mask) + kTokens.length[t];
+    i += 1 + static_cast<std::size_t>(match);
+}
+
+}  // namespace
+
 std::size_t palmDocDecompress(std::span<const uint8_t> source, std::span<uint8_t> destination) {
     const uint8_t* s = source.data();
     const std::size_t n = source.size();
@@ -149,18 +219,70 @@ std::size_t palmDocDecompress(std::span<const uint8_t> source, std::span<uint8_t
     const std::size_t c = destination.size();
     std::size_t i = 0;
     std::size_t j = 0;
+
+    // Far from both ends no token can cross either end. Each step of the
+    // fast loop takes the plain literal bytes at the source position (they
+    // stand for themselves: up to 8 are copied at once) and then one token;
+    // one-byte tokens and matches from at least 8 back, nearly all tokens of
+    // text, share one path without a branch on the kind of token, which no
+    // predictor can guess in compressed text. A step reads at most 10 source
+    // bytes and writes at most 18. Runs, near matches and the ends go one by
+    // one through the checked step.
+    constexpr std::size_t kSourceSlack = 10;
+    constexpr std::size_t kOutputSlack = 19;
+    constexpr std::size_t kNearStart = 8;  // below this, any match would overlap its copy
+    const std::size_t iEnd = n > kSourceSlack ? n - kSourceSlack : 0;
+    const std::size_t jEnd = c > kOutputSlack ? c - kOutputSlack : 0;
     while (i < n) {
+        while (j >= kNearStart && i < iEnd && j < jEnd) {
+            // This many steps cannot reach either end; at least one.
+            const std::size_t batch = std::min((iEnd - i) / 10, (jEnd - j) / 18) + 1;
+            std::size_t k = 0;
+            for (; k < batch; ++k) {
+                std::size_t t;
+                std::size_t u;
+                if constexpr (std::endian::native == std::endian::little) {
+                    uint64_t v;
+                    std::memcpy(&v, s + i, 8);
+                    std::memcpy(d + j, &v, 8);
+                    // The first byte that is not 0x09..0x7F (exact for the
+                    // lowest flagged byte, which is all that is used).
+                    constexpr uint64_t kHigh = 0x8080808080808080u;
+                    const uint64_t stop = (v & kHigh) | ((v - 0x0909090909090909u) & ~v & kHigh);
+                    const std::size_t plain = static_cast<std::size_t>(std::countr_zero(stop)) >> 3;
+                    i += plain;
+                    j += plain;
+                    // The token is mostly in the bytes at hand already.
+                    if (plain <= 6) {
+                        t = (v >> (8 * plain)) & 0xFF;
+                        u = (v >> (8 * plain + 8)) & 0xFF;
+                    } else {
+                        t = s[i];
+                        u = s[i + 1];
+                    }
+                } else {
+                    t = s[i];
+                    u = s[i + 1];
+                }
+                const std::size_t dist = ((t & 0x3F) << 5) | (u >> 3);
+                const bool match = (t & 0xC0) == 0x80;
+                // Bitwise, not short-circuit: one branch, almost never taken.
+                // dist - 8 > j - 8 covers both dist < 8 and dist > j.
+                if ((t - 1 < 8) | (match & (dist - 8 > j - 8))) break;
+                copyToken(d, j, i, t, u, dist, match);
+            }
+            if (k < batch) break;
+        }
+        if (i >= n) break;
+
+        // One token, every bound checked.
         if (j >= c) return 0;
         const uint8_t t = s[i++];
         if (t == 0 || (t >= 0x09 && t <= 0x7F)) {
             d[j++] = t;
         } else if (t <= 0x08) {
             if (t > n - i || t > c - j) return 0;
-            if (n - i >= 8 && c - j >= 8) {
-                std::memcpy(d + j, s + i, 8);  // the run's own t bytes, then slack
-            } else {
-                std::memcpy(d + j, s + i, t);
-            }
+            std::memcpy(d + j, s + i, t);
             i += t;
             j += t;
         } else if (t >= 0xC0) {
@@ -173,16 +295,7 @@ std::size_t palmDocDecompress(std::span<const uint8_t> source, std::span<uint8_t
             const std::size_t dist = (x & 0x3FFF) >> 3;
             const std::size_t len = (x & 7) + 3;
             if (dist == 0 || dist > j || len > c - j) return 0;
-            uint8_t* to = d + j;
-            const uint8_t* from = to - dist;
-            if (dist >= 8 && c - j >= kMaxMatch) {
-                // Two fixed copies that never overlap their source; bytes past
-                // len are overwritten by what follows.
-                std::memcpy(to, from, 8);
-                std::memcpy(to + 8, from + 8, 2);
-            } else {
-                for (std::size_t k = 0; k < len; ++k) to[k] = from[k];
-            }
+            for (std::size_t k = 0; k < len; ++k) d[j + k] = d[j + k - dist];
             j += len;
         }
     }

@@ -103,6 +103,52 @@ TEST(PalmDocDecompress, OverlappingMatchAndExactCapacity) {
     EXPECT_EQ(unpack(pack(plain)), plain);
 }
 
+TEST(PalmDocDecompress, MatchesReferenceOnRandomTokenStreams) {
+    // Streams of every kind of token, valid and not, against the plain decoder.
+    std::mt19937 rng(3);
+    for (int round = 0; round < 3000; ++round) {
+        Bytes packed;
+        std::size_t produced = 0;
+        const std::size_t tokens = 1 + rng() % 1200;
+        for (std::size_t k = 0; k < tokens; ++k) {
+            switch (rng() % 6) {
+                case 0: {
+                    uint8_t run = static_cast<uint8_t>(1 + rng() % 8);
+                    packed.push_back(run);
+                    for (int b = 0; b < run; ++b) packed.push_back(static_cast<uint8_t>(rng()));
+                    produced += run;
+                    break;
+                }
+                case 1:
+                case 2: {
+                    // Mostly valid distances, near ones included; sometimes too far.
+                    std::size_t maxDist = std::min<std::size_t>(produced + (rng() % 50 == 0 ? 5 : 0), 2047);
+                    std::size_t dist = maxDist == 0 ? 1 : 1 + rng() % (rng() % 2 ? std::min<std::size_t>(maxDist, 12) : maxDist);
+                    std::size_t x = dist * 8 + rng() % 8;
+                    packed.push_back(static_cast<uint8_t>(0x80 + (x >> 8)));
+                    packed.push_back(static_cast<uint8_t>(x & 0xFF));
+                    produced += (x & 7) + 3;
+                    break;
+                }
+                case 3: packed.push_back(static_cast<uint8_t>(0xC0 + rng() % 64)); produced += 2; break;
+                default: packed.push_back(static_cast<uint8_t>(rng() % 2 ? 0x09 + rng() % 0x77 : 0)); produced += 1; break;
+            }
+        }
+        if (rng() % 10 == 0) packed.resize(rng() % (packed.size() + 1));  // cut anywhere
+        const std::size_t capacity = rng() % 4 == 0 ? 1 + rng() % 4096 : 4096;
+        bool ok = false;
+        Bytes expected = test::oracleDecompress(packed, capacity, ok);
+        Bytes out(capacity);
+        std::size_t n = palmDocDecompress(packed, out);
+        if (!ok || expected.empty()) {
+            ASSERT_EQ(n, 0u) << "round " << round;
+        } else {
+            out.resize(n);
+            ASSERT_EQ(out, expected) << "round " << round;
+        }
+    }
+}
+
 // Shapes of data the fast encoder must agree with the reference on.
 Bytes shaped(const std::string& shape, std::size_t n, uint32_t seed) {
     std::mt19937 rng(seed);

@@ -90,4 +90,36 @@ inline std::vector<uint8_t> oracleCompress(const std::vector<uint8_t>& s) {
     return out;
 }
 
+// The decoder as the format table reads, one byte at a time; an empty result
+// with ok false on malformed input.
+inline std::vector<uint8_t> oracleDecompress(const std::vector<uint8_t>& s, std::size_t capacity, bool& ok) {
+    std::vector<uint8_t> out;
+    ok = false;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        if (out.size() >= capacity) return {};
+        uint8_t t = s[i++];
+        if (t == 0 || (t >= 0x09 && t <= 0x7F)) {
+            out.push_back(t);
+        } else if (t <= 0x08) {
+            for (int k = 0; k < t; ++k) {
+                if (i >= s.size() || out.size() >= capacity) return {};
+                out.push_back(s[i++]);
+            }
+        } else if (t >= 0xC0) {
+            if (out.size() + 2 > capacity) return {};
+            out.push_back(' ');
+            out.push_back(static_cast<uint8_t>(t ^ 0x80));
+        } else {
+            if (i >= s.size()) return {};
+            std::size_t x = (std::size_t{t} << 8) | s[i++];
+            std::size_t dist = (x & 0x3FFF) >> 3, len = (x & 7) + 3;
+            if (dist == 0 || dist > out.size() || out.size() + len > capacity) return {};
+            for (std::size_t k = 0; k < len; ++k) out.push_back(out[out.size() - dist]);
+        }
+    }
+    ok = true;
+    return out;
+}
+
 }  // namespace vel::test
