@@ -484,3 +484,44 @@ TEST(RTFParser, DefaultFontBelongsToEachParser) {
 
 }  // namespace
 }  // namespace vel
+
+namespace vel {
+namespace {
+
+// Counts onText calls; everything else keeps the framework's defaults.
+class CountingParser : public Parser {
+public:
+    using Parser::Parser;
+    bool parse() override { return true; }
+    bool onText(const char* text, int length) override {
+        ++calls;
+        last.assign(text, static_cast<size_t>(length));
+        return text[length] == '\0';
+    }
+    int calls = 0;
+    std::string last;
+};
+
+TEST(Parser, DefaultsAndTextAccumulation) {
+    BlockInputStream in("");
+    InputStreamBuffer buffer(in);
+    CountingParser parser(buffer);
+    EXPECT_FALSE(parser.onPicture("name", "data", 4));
+    EXPECT_TRUE(parser.onTable("rtf", "text"));
+    EXPECT_TRUE(parser.flushText());
+    EXPECT_EQ(parser.calls, 0);
+    EXPECT_TRUE(parser.appendChar(0));
+    EXPECT_TRUE(parser.appendChar('a'));
+    EXPECT_TRUE(parser.appendChar(0x1E9));  // the low byte is kept
+    EXPECT_TRUE(parser.flushText());
+    EXPECT_EQ(parser.calls, 1);
+    EXPECT_EQ(parser.last, "a\xe9");
+    for (int i = 0; i < Parser::kMaxTextRun - 1; ++i) ASSERT_TRUE(parser.appendChar('x'));
+    EXPECT_EQ(parser.calls, 1);
+    EXPECT_TRUE(parser.appendChar('y'));  // the 4095th character delivers the run
+    EXPECT_EQ(parser.calls, 2);
+    EXPECT_EQ(parser.last.size(), 4095u);
+}
+
+}  // namespace
+}  // namespace vel
