@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "rtfread/RTFFnCommentExtractor.h"
 #include "rtfread/RTFTableTextExtractor.h"
@@ -666,13 +667,18 @@ int RTFToDocParser::endTable(std::string& collected, std::size_t cut, std::size_
     const bool noTable = cut == 0;
     if (noTable) cut = openingLength;
     std::string_view rest = std::string_view(collected).substr(cut);
-    // The braces given back are read again: undo their effect on the depth.
-    for (std::size_t i = rest.size(); i > 0; --i) {
-        if (rest[i - 1] == '{') {
-            if (int rc = popGroup(false); rc != 0) return rc;
-        } else if (rest[i - 1] == '}') {
-            if (int rc = pushGroup(false); rc != 0) return rc;
+    // The group braces given back are read again: undo their effect on the
+    // depth, last first. Escaped braces ("\{", "\}") never changed it.
+    std::vector<char> braces;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '\\') {
+            ++i;
+        } else if (rest[i] == '{' || rest[i] == '}') {
+            braces.push_back(rest[i]);
         }
+    }
+    for (auto it = braces.rbegin(); it != braces.rend(); ++it) {
+        if (int rc = *it == '{' ? popGroup(false) : pushGroup(false); rc != 0) return rc;
     }
     if (!giveBackText(rest)) return kRtfSyntax;
     collected.resize(cut);

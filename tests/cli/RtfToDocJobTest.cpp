@@ -184,6 +184,27 @@ TEST(RtfToDocJob, CompanionNeverOverwritesTheOutputOrTheInput) {
     EXPECT_TRUE(readDocument(other.file("pic.pdb")).ok);
 }
 
+TEST(RtfToDocJob, TableAcrossAFileBlockConverts) {
+    // The input is read in blocks of 64 KiB: place the end of a table, and the
+    // text given back after it, at every few bytes around the first block end.
+    const std::string table =
+        "\\trowd\\cellx2000\\pard\\intbl A\\cell\\row\r\n"
+        "\\pard\\plain\\f0\\sb120\\sa120\\li360\\ri360\\fi-360\\keepn\\widctlpar \\}tail-text\\par}";
+    const std::string head = "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\pard ";
+    TempDir dir;
+    for (std::size_t before = 0; before < table.size() + 10; before += 3) {
+        std::string rtf = head;
+        rtf.append(65536 - head.size() - table.size() + before, 'x');
+        rtf += "\\par " + table;
+        writeFile(dir.file("t.rtf"), rtf);
+        ASSERT_TRUE(convert(dir.file("t.rtf"), dir.file("t.pdb"))) << before << " " << errorCode();
+        ReadBack doc = readDocument(dir.file("t.pdb"));
+        ASSERT_TRUE(doc.ok) << before;
+        EXPECT_NE(doc.text.find("}tail-text"), std::string::npos) << before;
+        EXPECT_NE(doc.text.find("A\t\n"), std::string::npos) << before;
+    }
+}
+
 TEST(RtfToDocJob, SideRecordsOptions) {
     struct Case {
         const char* name;

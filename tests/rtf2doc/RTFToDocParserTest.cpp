@@ -279,6 +279,25 @@ TEST(RTFToDocParser, RowsFollowingEachOtherAreOneTable) {
     EXPECT_EQ(body(w).back(), "writeString(\"after\")");
 }
 
+TEST(RTFToDocParser, EscapedBracesGivenBackAfterATableAreNoGroups) {
+    ObjectWriter w;
+    Result r = translate(
+        "{\\rtf1\\trowd\\cellx2000\\pard\\intbl A\\cell\\row\r\n"
+        "\\pard\\plain \\f0 \\}\\line x{\\\\}\\par}",
+        w);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.error, kRtfOk);
+    ASSERT_EQ(w.tables.size(), 1u);
+    Calls calls = body(w);
+    auto table = std::find_if(calls.begin(), calls.end(),
+                              [](const std::string& c) { return c.rfind("insertTable", 0) == 0; });
+    ASSERT_NE(table, calls.end());
+    EXPECT_EQ(Calls(table + 1, calls.end()),
+              (Calls{"setFont(0)", "writeString(\"}\")", "endParagraph()", "writeString(\"x\")",
+                     "writeString(\"\\x5C\")", "endParagraph()"}))
+        << w.joined();
+}
+
 TEST(RTFToDocParser, TableEndsAtTheClosingBraceOfItsGroup) {
     ObjectWriter w;
     Result r = translate(std::string("{\\rtf1 {") + kRow + "}tail}", w);
