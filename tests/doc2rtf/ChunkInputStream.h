@@ -2,6 +2,7 @@
 
 // A stream that hands out the given chunks one by one, as a document's text
 // records are handed out, so that tests choose where the boundaries fall.
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
