@@ -1,6 +1,6 @@
 #include "rtfread/RTFTokenKeyword.h"
 
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 #include <limits>
 
@@ -50,10 +50,15 @@ void RTFTokenKeyword::setName(const char* name) {
 void RTFTokenKeyword::setParameter(int value) {
     parameterValue = value;
     if (isHexEscape()) {
-        std::snprintf(parameterChars.data(), parameterChars.size(), "%02x",
-                      static_cast<unsigned>(value) & 0xFFu);
+        static constexpr char kHex[] = "0123456789abcdef";
+        unsigned byte = static_cast<unsigned>(value) & 0xFFu;
+        parameterChars[0] = kHex[byte >> 4];
+        parameterChars[1] = kHex[byte & 15];
+        parameterChars[2] = '\0';
     } else {
-        std::snprintf(parameterChars.data(), parameterChars.size(), "%d", value);
+        // Any int fits in the 19 characters.
+        auto result = std::to_chars(parameterChars.data(), parameterChars.data() + kMaxParameterLength, value);
+        *result.ptr = '\0';
     }
     parameterPresent = true;
 }

@@ -21,6 +21,7 @@ const TextCase kTextCases[] = {
     {"ControlWordGetsBlank", "par", false, 0, "\\par "},
     {"ParameterBeforeBlank", "b", true, 0, "\\b0 "},
     {"NegativeParameter", "li", true, -720, "\\li-720 "},
+    {"MostNegativeParameter", "li", true, INT_MIN, "\\li-2147483648 "},
     {"HexEscapeTwoLowerDigitsNoBlank", "'", true, 233, "\\'e9"},
     {"HexEscapeLeadingZero", "'", true, 10, "\\'0a"},
     {"StarNoBlank", "*", false, 0, "\\*"},
