@@ -24,8 +24,16 @@ using test::TempDir;
 using test::writeFile;
 
 const char* const kSmallRtf = "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}Hello \\b world\\b0\\par}";
+// The same picture twice: stored once, placed twice.
 const char* const kPictureRtf =
-    "{\\rtf1\\ansi Picture: {\\pict{\\*\\blipuid 00ff}\\pngblip 89504e470d0a}\\par}";
+    "{\\rtf1\\ansi Picture: {\\pict{\\*\\blipuid 00ff}\\pngblip 89504e470d0a}\\par"
+    "again {\\pict{\\*\\blipuid 00ff}\\pngblip 89504e470d0a}\\par}";
+
+std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
+    return n;
+}
 const char* const kStyledRtf =
     "{\\rtf1\\ansi{\\stylesheet{\\s1 Heading;}}\\s1 Title\\par}";
 
@@ -151,10 +159,13 @@ TEST(RtfToDocJob, PicturesGoToTheCompanionUnlessPreserved) {
     ReadBack companion = readDocument(dir.file("p.dat"));
     ASSERT_TRUE(companion.ok);
     EXPECT_EQ(companion.type, kVelmoraType);
-    EXPECT_NE(companion.text.find("\\pngblip 89504e470d0a"), std::string::npos);
+    EXPECT_EQ(count(companion.text, "\\pngblip 89504e470d0a"), 1u);
     ReadBack doc = readDocument(dir.file("p.pdb"));
     ASSERT_TRUE(doc.ok);
     EXPECT_EQ(doc.text.find("\\pngblip"), std::string::npos);
+    // Two picture runs named by the blip id, both pointing at picture 0.
+    const std::string run = std::string("\x01\x00\x04\x00\x00\x00\x80", 7) + "00ff";
+    EXPECT_EQ(count(doc.text, run), 2u);
 
     // -pp keeps the picture in the document: no companion.
     TempDir kept;

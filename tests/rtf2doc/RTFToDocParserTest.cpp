@@ -307,6 +307,17 @@ TEST(RTFToDocParser, TableEndsAtTheClosingBraceOfItsGroup) {
     EXPECT_EQ(body(w).back(), "writeString(\"tail\")");
 }
 
+TEST(RTFToDocParser, ClosingBracesBeyondATablesGroupAreStrayBraces) {
+    // The table ends at the brace of its own group; the braces after it close
+    // the document group or are ignored as strays.
+    ObjectWriter w;
+    Result r = translate(std::string("{\\rtf1 {") + kRow + "}}} tail}", w);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.error, kRtfOk);
+    ASSERT_EQ(w.tables.size(), 1u);
+    EXPECT_EQ(body(w).back(), "writeString(\" tail\")");
+}
+
 TEST(RTFToDocParser, TableCellsGetDocumentFontAndColourNumbers) {
     ObjectWriter w;
     w.fonts = {{2, 0}};
