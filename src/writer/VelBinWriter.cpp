@@ -26,10 +26,8 @@ VelBinWriter::VelBinWriter(OutputStream& documentStream, OutputStream& companion
       preserveStylesheet(preserveStylesheet),
       preservePictures(preservePictures),
       companionStream(companionStream) {
-    Paragraph first;
-    first.runFormats.push_back(kDefaultCharFormat);
-    first.runTexts.emplace_back();
-    paragraphs.push_back(std::move(first));
+    paragraphs.push_back(Paragraph{});
+    runs.push_back(Run{});
 }
 
 // --- collecting text ---
@@ -40,34 +38,39 @@ VelBinWriter::VelBinWriter(OutputStream& documentStream, OutputStream& companion
 CharFormat& VelBinWriter::currentFormat() {
     Paragraph& p = lastParagraph();
     CharFormat base = kDefaultCharFormat;
-    if (!p.runFormats.empty()) {
-        const CharFormat last = p.runFormats.back();
-        if (!last.isSpecial()) {
-            p.lastTextFormat = last;
-            if (p.runTexts.back().empty()) return p.runFormats.back();
-            base = last;
+    if (lastParagraphHasRuns()) {
+        Run& last = runs.back();
+        if (!last.format.isSpecial()) {
+            p.lastTextFormat = last.format;
+            if (last.textLength == 0) return last.format;
+            base = last.format;
         } else {
             base = p.lastTextFormat;
         }
     }
-    p.runFormats.push_back(base);
-    p.runTexts.emplace_back();
-    return p.runFormats.back();
+    runs.push_back(Run{base, 0, textBuffer.size()});
+    return runs.back().format;
+}
+
+void VelBinWriter::setObjectText(std::string_view objectText) {
+    Run& r = runs.back();
+    r.textStart = textBuffer.size();
+    r.textLength = static_cast<uint16_t>(std::min(objectText.size(), kMaxRunText));
+    textBuffer.append(objectText.substr(0, r.textLength));
 }
 
 // Appends to the last run; a full run (65535 bytes) continues in a new run
 // with the same format, so every run length fits its 16 bits.
 void VelBinWriter::appendText(const char* data, size_t length) {
-    Paragraph& p = lastParagraph();
-    if (p.runFormats.empty() || p.runFormats.back().isSpecial()) currentFormat();
+    if (!lastParagraphHasRuns() || runs.back().format.isSpecial()) currentFormat();
     while (length > 0) {
-        if (p.runTexts.back().size() >= kMaxRunText) {
-            p.runFormats.push_back(p.runFormats.back());
-            p.runTexts.emplace_back();
-        }
-        std::string& text = p.runTexts.back();
-        size_t n = std::min(length, kMaxRunText - text.size());
-        text.append(data, n);
+        if (runs.back().textLength >= kMaxRunText)
+            runs.push_back(Run{runs.back().format, 0, textBuffer.size()});
+        Run& r = runs.back();
+        if (r.textLength == 0) r.textStart = textBuffer.size();
+        size_t n = std::min(length, kMaxRunText - r.textLength);
+        textBuffer.append(data, n);
+        r.textLength = static_cast<uint16_t>(r.textLength + n);
         data += n;
         length -= n;
     }
@@ -275,17 +278,14 @@ bool VelBinWriter::setFont(int fontNumber) {
 // The next paragraph keeps the paragraph format and the character format in
 // force: one empty run with the last run's format (or the last ordinary one).
 bool VelBinWriter::endParagraph() {
-    const Paragraph& last = lastParagraph();
-    Paragraph next;
-    next.format = last.format;
-    next.lastTextFormat = last.lastTextFormat;
-    if (!last.runFormats.empty()) {
-        const CharFormat& f = last.runFormats.back();
-        next.runFormats.push_back(f.isSpecial() ? last.lastTextFormat : f);
-        next.runTexts.emplace_back();
-    }
+    Paragraph next = lastParagraph();
+    next.firstRun = runs.size();
     setBit(next.format[kParaFlags], kPageBreakBefore, pageBreakBefore);
-    paragraphs.push_back(std::move(next));
+    if (lastParagraphHasRuns()) {
+        const CharFormat& f = runs.back().format;
+        runs.push_back(Run{f.isSpecial() ? next.lastTextFormat : f, 0, textBuffer.size()});
+    }
+    paragraphs.push_back(next);
     return true;
 }
 
@@ -377,7 +377,7 @@ bool VelBinWriter::insertBookmark(const char* name) {
     CharFormat& f = currentFormat();
     f[3] = kRunBookmark;
     f[2] = name[0] == '_' ? kHiddenBookmark : 0;
-    lastParagraph().runTexts.back() = textOf(name).substr(0, kMaxBookmarkName);
+    setObjectText(textOf(name).substr(0, kMaxBookmarkName));
     currentFormat();
     return true;
 }
@@ -409,7 +409,7 @@ bool VelBinWriter::insertTable(const char* tableRtf, const char* tableText) {
     f = CharFormat{{0, 0, 0, kRunTable}};
     f.setObjectIndex(index);
     if (cut) f[2] |= kTextCut;
-    lastParagraph().runTexts.back() = std::move(text);
+    setObjectText(text);
     currentFormat();
     return true;
 }
@@ -424,7 +424,7 @@ bool VelBinWriter::insertFootnote(const char* noteRtf, const char* noteText, boo
     f.setObjectIndex(index);
     if (cut) f[2] |= kTextCut;
     if (endnote) f[2] |= kEndnote;
-    lastParagraph().runTexts.back() = std::move(text);
+    setObjectText(text);
     currentFormat();
     return true;
 }
@@ -447,7 +447,7 @@ bool VelBinWriter::insertAnnotation(const char* author, const char* annotationRt
     f = CharFormat{{0, 0, 0, kRunAnnotation}};
     f.setObjectIndex(index);
     if (cut) f[2] |= kTextCut;
-    lastParagraph().runTexts.back() = std::move(text);
+    setObjectText(text);
     currentFormat();
     return true;
 }
@@ -461,7 +461,7 @@ bool VelBinWriter::insertPicture(const char* name, const void* data, unsigned le
     CharFormat& f = currentFormat();
     f[3] = kRunPicture;
     f.setObjectIndex(static_cast<uint16_t>(index));
-    lastParagraph().runTexts.back() = std::move(cutName);
+    setObjectText(cutName);
     currentFormat();
     return true;
 }
@@ -538,24 +538,27 @@ int VelBinWriter::fontIndex(int sourceFont) {
 // --- writing the document ---
 
 // Footnote reference marks (superscript runs around a footnote run) are not
-// kept: the note itself carries its mark.
+// kept: the note itself carries its mark. One pass compacts the runs of all
+// paragraphs; the text of a removed run stays unreferenced in the buffer.
 void VelBinWriter::removeFootnoteMarks() {
-    for (Paragraph& p : paragraphs) {
-        auto& formats = p.runFormats;
-        auto& texts = p.runTexts;
-        auto erase = [&](size_t i) {
-            formats.erase(formats.begin() + static_cast<std::ptrdiff_t>(i));
-            texts.erase(texts.begin() + static_cast<std::ptrdiff_t>(i));
-        };
-        for (size_t i = 0; i + 1 < formats.size(); ++i) {
-            if (formats[i].isSpecial() || !(formats[i][3] & kCharSuperscript) ||
-                formats[i + 1].kind() != kRunFootnote) {
+    auto superscript = [](const Run& r) { return (r.format[3] & kCharSuperscript) != 0; };
+    size_t out = 0;
+    for (size_t p = 0; p < paragraphs.size(); ++p) {
+        size_t in = paragraphs[p].firstRun;
+        const size_t end = runsEnd(p);
+        paragraphs[p].firstRun = out;
+        while (in < end) {
+            if (in + 1 < end && !runs[in].format.isSpecial() && superscript(runs[in]) &&
+                runs[in + 1].format.kind() == kRunFootnote) {
+                ++in;  // the mark before the note
+                runs[out++] = runs[in++];
+                if (in < end && superscript(runs[in])) ++in;  // the mark after it
                 continue;
             }
-            erase(i);  // the footnote is now run i
-            if (i + 1 < formats.size() && (formats[i + 1][3] & kCharSuperscript)) erase(i + 1);
+            runs[out++] = runs[in++];
         }
     }
+    runs.resize(out);
 }
 
 // Font table payload: per font, in index order, charset, family and pitch,
@@ -594,17 +597,16 @@ bool VelBinWriter::writeColorTable() {
 }
 
 bool VelBinWriter::writeParagraphs() {
-    for (const Paragraph& p : paragraphs) {
-        if (!writeParagraphFormat(p.format.data())) return false;
-        for (size_t i = 0; i < p.runFormats.size(); ++i) {
-            const CharFormat& f = p.runFormats[i];
-            const std::string& text = p.runTexts[i];
-            if (!f.isSpecial() && text.empty()) continue;
-            bool terminated = hasTerminator(f.kind()) && !text.empty();
-            size_t length = text.size() + (terminated ? 1 : 0);
-            if (!writeCharFormat(f.data(), static_cast<uint16_t>(length))) return false;
-            if (outputStream.writeBytes(text.data(), static_cast<unsigned>(text.size())) !=
-                static_cast<int>(text.size())) {
+    for (size_t p = 0; p < paragraphs.size(); ++p) {
+        if (!writeParagraphFormat(paragraphs[p].format.data())) return false;
+        for (size_t i = paragraphs[p].firstRun, end = runsEnd(p); i < end; ++i) {
+            const Run& r = runs[i];
+            if (!r.format.isSpecial() && r.textLength == 0) continue;
+            bool terminated = hasTerminator(r.format.kind()) && r.textLength > 0;
+            unsigned length = r.textLength + (terminated ? 1u : 0u);
+            if (!writeCharFormat(r.format.data(), static_cast<uint16_t>(length))) return false;
+            if (outputStream.writeBytes(textBuffer.data() + r.textStart, r.textLength) !=
+                static_cast<int>(r.textLength)) {
                 return false;
             }
             if (terminated && outputStream.put(0) == -1) return false;
@@ -644,12 +646,9 @@ bool VelBinWriter::endDocument() {
     doc.setCategory(kBodyCategory);
 
     bool colorsUsed = colors.textCount > 1 || colors.highlightCount > 1;
-    uint64_t runCount = 0;
+    uint64_t runCount = runs.size();
     uint64_t textBytes = 0;
-    for (const Paragraph& p : paragraphs) {
-        runCount += p.runFormats.size();
-        for (const std::string& t : p.runTexts) textBytes += t.size();
-    }
+    for (const Run& r : runs) textBytes += r.textLength;
     uint64_t fontBytes = 0;
     for (const FontEntry& f : indexedFonts) fontBytes += f.name.size() + 3;
     auto u32 = [](uint64_t v) { return static_cast<unsigned>(std::min<uint64_t>(v, 0xFFFFFFFFu)); };

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "streams/OutputStream.h"
@@ -21,11 +23,18 @@ namespace vel {
 // pictures are preserved.
 class VelBinWriter : public BinWriter {
 public:
+    // The document is held compactly, since a hostile source can make
+    // millions of paragraphs: every run of every paragraph in one sequence,
+    // every run text in one buffer. Text only ever grows at the last run.
+    struct Run {
+        CharFormat format;
+        uint16_t textLength = 0;  // at most kMaxRunText
+        size_t textStart = 0;     // offset in the text buffer
+    };
     struct Paragraph {
         ParagraphFormat format;
         CharFormat lastTextFormat;  // of the last ordinary run; used after a special run
-        std::vector<CharFormat> runFormats;
-        std::vector<std::string> runTexts;  // same length as runFormats
+        size_t firstRun = 0;        // its runs: from here to the next paragraph's first
     };
     struct FontEntry {
         int number = -1;     // source font number
@@ -141,14 +150,18 @@ public:
     virtual bool writeBlock(OutputStream& stream, int category, int subtype, const void* data,
                             unsigned length);
 
-    // The collected document, for inspection.
-    const std::vector<Paragraph>& document() const { return paragraphs; }
     // Recorded for the job; nothing the writer does depends on it.
     bool preservesStylesheet() const { return preserveStylesheet; }
 
 private:
     Paragraph& lastParagraph() { return paragraphs.back(); }
+    bool lastParagraphHasRuns() const { return runs.size() > paragraphs.back().firstRun; }
+    size_t runsEnd(size_t paragraph) const {
+        return paragraph + 1 < paragraphs.size() ? paragraphs[paragraph + 1].firstRun : runs.size();
+    }
     CharFormat& currentFormat();
+    // The text of the current run, which is the last run and still empty.
+    void setObjectText(std::string_view objectText);
     void setStyleBit(uint8_t bit, bool on);
     void setParagraphFlag(uint8_t bit, bool on);
     void appendText(const char* data, size_t length);
@@ -158,6 +171,8 @@ private:
     bool writeParagraphs();
 
     std::vector<Paragraph> paragraphs;
+    std::vector<Run> runs;
+    std::string textBuffer;  // the run texts, in run order
     std::vector<FontEntry> fonts;
     unsigned nextFontIndex = 0;
     bool preserveStylesheet;

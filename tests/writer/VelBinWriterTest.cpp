@@ -140,6 +140,28 @@ const WriterCase kCases[] = {
      join({header(1, 2, 7, 0), para(), run({0x00, 0x00, 0x00, 0x84}, str(std::string("x\0", 2)), 2),
            run(kPlain, " after")}),
      block(3, str("{\\footnote x}")), kSettingsBlock},
+    {"FootnoteMarksRemovedInEveryParagraph",
+     [](VelBinWriter& w) {
+         w.setSuperscript(true);
+         w.writeString("1");
+         w.insertFootnote("A", "a", false);
+         w.writeString("2");
+         w.insertFootnote("B", "b", false);
+         w.setSuperscript(false);
+         w.writeString(" x");
+         w.endParagraph();
+         w.writeString("y");
+         w.setSuperscript(true);
+         w.writeString("3");
+         w.insertFootnote("C", "c", true);
+         w.setSuperscript(false);
+         w.writeString("z");
+     },
+     join({header(2, 6, 7, 0), para(), run({0x00, 0x00, 0x00, 0x84}, str(std::string("a\0", 2)), 2),
+           run({0x01, 0x00, 0x00, 0x84}, str(std::string("b\0", 2)), 2), run(kPlain, " x"), para(),
+           run(kPlain, "y"), run({0x02, 0x00, 0x02, 0x84}, str(std::string("c\0", 2)), 2),
+           run(kPlain, "z")}),
+     join({block(3, str("A")), block(3, str("B")), block(3, str("C"))}), kSettingsBlock},
     {"LongEndnoteCutTo4096",
      [](VelBinWriter& w) { w.insertFootnote("R", std::string(5000, 'n').c_str(), true); },
      join({header(1, 2, 4096, 0), para(),
@@ -348,10 +370,13 @@ TEST(VelBinWriter, SixteenColoursFillTheTextEntries) {
         EXPECT_EQ(Bytes(table + i * 4 + 1, table + i * 4 + 4), (Bytes{uint8_t(i), 0x55, 0xAA}));
     }
     EXPECT_TRUE(std::equal(table + 64, table + 128, kDefaultColorTable.begin() + 64));
-    const auto& runs = writer.document().back().runFormats;
-    ASSERT_EQ(runs.size(), 16u);
-    for (int n = 1; n <= 15; ++n) EXPECT_EQ(runs[n - 1][2], n);
-    EXPECT_EQ(runs[15][2], 0) << "the sixteenth colour stays default";
+    // After the table: one paragraph, then 16 one-letter runs of 8 bytes.
+    ASSERT_EQ(body.size(), 148u + 13u + 16u * 8u);
+    for (int n = 1; n <= 16; ++n) {
+        const uint8_t* run = body.data() + 161 + (n - 1) * 8;
+        EXPECT_EQ(Bytes(run, run + 8), (Bytes{0x01, 0x00, 0x01, 0x00, 0x18, uint8_t(n <= 15 ? n : 0), 0x00, 'x'}))
+            << "colour " << n << (n == 16 ? ": the sixteenth colour stays default" : "");
+    }
 }
 
 TEST(VelBinWriter, FontIndicesStopAt256) {
