@@ -12,6 +12,9 @@
 #include "TempDir.h"
 #include "cli/DocConverter.h"
 #include "cli/ErrorCode.h"
+#include "doc/DocPDB.h"
+#include "streams/FileInputStream.h"
+#include "streams/StringOutputStream.h"
 
 namespace {
 
@@ -57,6 +60,31 @@ void DocToRtf(benchmark::State& state) {
     state.counters["doc_bytes"] = static_cast<double>(std::filesystem::file_size(in));
 }
 BENCHMARK(DocToRtf)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// The translation alone: the document read and decompressed once, the RTF
+// written to memory, so file reading and writing are left out.
+void TranslateInMemory(benchmark::State& state) {
+    const Documents& docs = documents();
+    std::string in = docs.path(static_cast<int>(state.range(0)));
+    vel::FileInputStream file;
+    vel::DocPDB document("");
+    if (!file.open(in.c_str()) || !document.read(file) || !document.decompress()) {
+        state.SkipWithError("reading the document failed");
+        return;
+    }
+    int64_t rtfBytes = 0;
+    for (auto _ : state) {
+        vel::StringOutputStream out;
+        if (!document.toRtfStream(out, nullptr, 0, 1252)) {
+            state.SkipWithError("conversion failed");
+            return;
+        }
+        rtfBytes = static_cast<int64_t>(out.text().size());
+        benchmark::DoNotOptimize(out.text().data());
+    }
+    state.SetBytesProcessed(state.iterations() * rtfBytes);
+}
+BENCHMARK(TranslateInMemory)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
