@@ -293,7 +293,7 @@ bool VelBinToRTFParser::writeTable(uint16_t index, const std::string& runText) {
     // text, so that the table does not vanish.
     std::string text = cString(runText);
     if (text.empty()) return true;
-    for (char c : text) {
+    for (unsigned char c : text) {
         bool ok = (c == '\n' || c == '\r') ? writer.writeToken("\\par ") : writer.writeByte(c);
         if (!ok) return false;
     }

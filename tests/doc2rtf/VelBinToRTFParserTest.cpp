@@ -167,8 +167,8 @@ const RtfCase kCases[] = {
      kStart + "\n\\plain {\\trowd T\\row}\\par " + kPlainChars + "a" + kPlainChars + "b\n\\par " +
          kPlainPara + kPlainChars + "c" + kEnd},
     {"TableWithoutSourceWritesItsText",
-     para() + special(0x83, 0, 0, nul("a\tb\nc{")) + plainRun("d"),
-     kStart + "a\\tab b\\par c\\{\\par " + kPlainChars + "d" + kEnd},
+     para() + special(0x83, 0, 0, nul("a\tb\nc{\xe9")) + plainRun("d"),
+     kStart + "a\\tab b\\par c\\{\\'e9\\par " + kPlainChars + "d" + kEnd},
     {"FootnoteWithoutSource", para() + special(0x84, 0, 0, nul("a\nb{")),
      kStart + "{\\super\\chftn }{\\footnote\\pard\\plain {\\super\\chftn }a\\par b\\{}" + kEnd},
     {"StoredFootnoteDropsFtnalt",
