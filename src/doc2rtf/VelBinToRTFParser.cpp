@@ -71,7 +71,8 @@ bool VelBinToRTFParser::parse() {
     return parsed && closed;
 }
 
-// Entries: (code 0x80 only) charset, family << 4 | pitch; then the name up to
+// Entries: (code 0x80 only) a charset byte and a byte with the family in its
+// high nibble and the pitch in its low nibble; then the name up to
 // its NUL. A name without NUL ends at the payload's end; an entry cut inside
 // its two leading bytes ends the table.
 void VelBinToRTFParser::onFontTable(const char* data, int length, int kind) {
