@@ -17,6 +17,8 @@ public:
         return b;
     }
     int writeString(const char* s) override;
+    // Same result as the byte-by-byte base (put never fails here), in one append.
+    int writeBytes(const char* buffer, unsigned n) override;
     int flush() override { return 0; }
 
     std::string& text() { return collected; }
