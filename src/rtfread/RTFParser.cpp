@@ -104,7 +104,7 @@ bool RTFParser::parse() {
 }
 
 // A run of ordinary bytes, read in a tight loop: the byte that ends it is
-// handed back to the main loop. Mac text takes the per-byte conversion.
+// handed back to the main loop. Mac text is converted on the way.
 int RTFParser::plainText(int ch) {
     if (skipping != 0) {
         do ch = input.get();
@@ -112,10 +112,10 @@ int RTFParser::plainText(int ch) {
         input.unget(ch);
         return kRtfOk;
     }
-    if (document.charset == kCharsetMac) return textChar(ch);
+    const bool mac = document.charset == kCharsetMac;
     int length = textLength;
     for (;;) {
-        textBuffer[length++] = static_cast<char>(ch);
+        textBuffer[length++] = static_cast<char>(mac ? macToAnsi(ch) : ch);
         if (length == kMaxTextRun) {
             textLength = length;
             if (!flushText()) return kRtfSyntax;
