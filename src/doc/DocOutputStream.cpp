@@ -10,6 +10,12 @@ DocOutputStream::DocOutputStream(DocPDB& database) : OutputStream(0), database(&
 
 int DocOutputStream::put(int b) { return database->put(b); }
 
+int DocOutputStream::writeBytes(const char* buffer, unsigned n) {
+    if (n == 0) return 0;
+    if (!database->putBytes(reinterpret_cast<const uint8_t*>(buffer), n)) return -1;
+    return static_cast<int>(n);
+}
+
 bool DocOutputStream::setCategory(int b) {
     b &= 0xFF;
     if (b > 15) return false;

@@ -17,6 +17,9 @@ public:
 
     // The database's put: -1 when it has no current record.
     int put(int b) override;
+    // In pieces up to each record boundary, cut exactly as by put: n, or -1
+    // when the database has no current record.
+    int writeBytes(const char* buffer, unsigned n) override;
     int flush() override { return 0; }
     // False for b above 15, or when no new record can be made.
     bool setCategory(int b) override;

@@ -1,5 +1,6 @@
 #include "doc/DocPDB.h"
 
+#include <algorithm>
 #include <memory>
 #include <string_view>
 
@@ -25,15 +26,36 @@ DocTextRecord* DocPDB::textRecord(unsigned i) {
 
 bool DocPDB::isCompressed() const { return headerRecord != nullptr && headerRecord->isCompressed(); }
 
+// The current record is always a text record made by newRecord, so its put
+// and size are the plain record's: used here without virtual calls.
 int DocPDB::put(int b) {
     if (current == nullptr) return -1;
-    if (current->size() == static_cast<unsigned>(maxRecordBytes)) newRecord(current->attributes(), 0);
+    if (current->length() == static_cast<std::size_t>(maxRecordBytes)) newRecord(current->attributes(), 0);
     if (current == nullptr) return -1;
     if (b == -1) return -1;
-    b = current->put(b);
+    current->append(static_cast<uint8_t>(b));
     ++totalLength;
     if (headerRecord != nullptr) headerRecord->setTextLength(totalLength);
     return b;
+}
+
+bool DocPDB::putBytes(const uint8_t* data, std::size_t n) {
+    if (current == nullptr) return false;
+    const auto full = static_cast<std::size_t>(maxRecordBytes);
+    while (n > 0) {
+        // A full record is followed by a new one only when more bytes come.
+        if (current->length() >= full) {
+            newRecord(current->attributes(), 0);
+            if (current == nullptr) return false;
+        }
+        const std::size_t piece = std::min(n, full - current->length());
+        current->append(data, piece);
+        data += piece;
+        n -= piece;
+        totalLength += static_cast<uint32_t>(piece);
+    }
+    if (headerRecord != nullptr) headerRecord->setTextLength(totalLength);
+    return true;
 }
 
 PalmRecord* DocPDB::newRecord(uint8_t attributes, uint32_t uniqueId) {

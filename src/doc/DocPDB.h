@@ -34,6 +34,9 @@ public:
     // category once it holds maxRecordSize bytes; counts textLength.
     int put(int b) override;
     ~DocPDB() override = default;
+    // n bytes as by n calls of put, cut into records the same way; false,
+    // storing nothing, when there is no current record.
+    bool putBytes(const uint8_t* data, std::size_t n);
 
     // Compresses the side records of an uncompressed database first.
     [[nodiscard]] bool write(OutputStream& out) override;

@@ -1,6 +1,7 @@
 #include "doc/DocTextRecord.h"
 
-#include <vector>
+#include <memory>
+#include <span>
 
 #include "doc/PalmDocCodec.h"
 
@@ -8,23 +9,24 @@ namespace vel {
 
 bool DocTextRecord::compress() {
     if (contents.empty()) return true;
-    // Sized from the record itself: an escaped byte takes two bytes.
-    std::vector<uint8_t> work(palmDocCompressBound(contents.size()));
-    std::size_t n = palmDocCompress(contents, work);
+    // Sized from the record itself (an escaped byte takes two bytes), and
+    // not cleared: the compressor writes what is kept.
+    const std::size_t bound = palmDocCompressBound(contents.size());
+    std::unique_ptr<uint8_t[]> work(new uint8_t[bound]);
+    std::size_t n = palmDocCompress(contents, std::span<uint8_t>(work.get(), bound));
     if (n == 0) return false;
-    work.resize(n);
-    contents.swap(work);
+    contents.assign(work.get(), work.get() + n);
     return true;
 }
 
 bool DocTextRecord::decompress() {
     if (contents.empty()) return true;
     if (recordCapacity <= 0) return false;
-    std::vector<uint8_t> work(static_cast<std::size_t>(recordCapacity));
-    std::size_t n = palmDocDecompress(contents, work);
+    const auto capacity = static_cast<std::size_t>(recordCapacity);
+    std::unique_ptr<uint8_t[]> work(new uint8_t[capacity]);
+    std::size_t n = palmDocDecompress(contents, std::span<uint8_t>(work.get(), capacity));
     if (n == 0) return false;
-    work.resize(n);
-    contents.swap(work);
+    contents.assign(work.get(), work.get() + n);
     return true;
 }
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <vector>
 
 namespace vel {
@@ -92,23 +94,44 @@ private:
 // in the window; below 3 bytes it emits a literal. Here the candidates come
 // from chains of positions with the same 3-byte hash, walked oldest first, so
 // the first one that reaches the cap is the answer.
+namespace {
+
+// Builds the hash chains with positions of type Index (small for records, so
+// that the tables stay small) and runs the encoder over them.
+template <typename Index>
+std::size_t compressWith(const uint8_t* s, std::size_t n, uint8_t* destination, Index* next);
+
+}  // namespace
+
 std::size_t palmDocCompress(std::span<const uint8_t> source, std::span<uint8_t> destination) {
     const std::size_t n = source.size();
     if (n == 0 || destination.size() < palmDocCompressBound(n)) return 0;
-    const uint8_t* s = source.data();
+    if (n <= kMaxRecordSize) {
+        std::array<uint16_t, kMaxRecordSize> next;  // written before it is read
+        return compressWith<uint16_t>(source.data(), n, destination.data(), next.data());
+    }
+    if (n >= std::numeric_limits<uint32_t>::max()) return 0;  // positions must fit
+    std::unique_ptr<uint32_t[]> next(new uint32_t[n]);
+    return compressWith<uint32_t>(source.data(), n, destination.data(), next.get());
+}
 
+namespace {
+
+template <typename Index>
+std::size_t compressWith(const uint8_t* s, std::size_t n, uint8_t* destination, Index* next) {
+    constexpr Index kEnd = std::numeric_limits<Index>::max();  // no further position
     // next[p]: the next position after p with the same hash; first[h]: the
     // oldest position of hash h not yet known to lie before the window.
-    std::array<uint32_t, std::size_t{1} << kHashBits> first;
-    first.fill(kNone);
-    std::vector<uint32_t> next(n >= kMinMatch ? n - 2 : 0);
-    for (std::size_t p = next.size(); p-- > 0;) {
+    std::array<Index, std::size_t{1} << kHashBits> first;
+    first.fill(kEnd);
+    const std::size_t hashed = n >= kMinMatch ? n - 2 : 0;
+    for (std::size_t p = hashed; p-- > 0;) {
         uint32_t h = hash3(s + p);
         next[p] = first[h];
-        first[h] = static_cast<uint32_t>(p);
+        first[h] = static_cast<Index>(p);
     }
 
-    TokenWriter out(destination.data());
+    TokenWriter out(destination);
     bool spacePending = false;
     std::size_t cur = 0;
     while (cur < n) {
@@ -120,9 +143,9 @@ std::size_t palmDocCompress(std::span<const uint8_t> source, std::span<uint8_t> 
             const std::size_t win = cur > kWindow ? cur - kWindow : 0;
             const uint8_t* c = s + cur;
             uint32_t h = hash3(c);
-            uint32_t p = first[h];
+            std::size_t p = first[h];
             while (p < win) p = next[p];
-            first[h] = p;
+            first[h] = static_cast<Index>(p);
             for (; p < cur; p = next[p]) {
                 std::size_t len = matchLength(s + p, c, cap);
                 if (len > best) {
@@ -159,6 +182,8 @@ std::size_t palmDocCompress(std::span<const uint8_t> source, std::span<uint8_t> 
     if (spacePending) out.plain(0x20);
     return out.size();
 }
+
+}  // namespace
 
 namespace {
 

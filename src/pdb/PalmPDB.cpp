@@ -37,17 +37,22 @@ private:
 constexpr uint32_t kRecordEntrySize = 8;
 constexpr uint32_t kGapSize = 2;
 
-// Appends up to count bytes (all that is left when toEnd) to the record
-// through its put; false when the input ends first, unless toEnd.
+// Appends up to count bytes (all that is left when toEnd) to the record, in
+// blocks and never more than the input holds; false when the input ends
+// first, unless toEnd. The records read here are plain records or text
+// records, whose put appends.
 bool readRecordBytes(InputStream& in, PalmRecord& record, uint32_t count, bool toEnd) {
-    std::array<char, 65536> chunk;
+    constexpr uint64_t kChunk = 65536;
+    std::vector<uint8_t>& bytes = record.bytes();
     uint64_t left = toEnd ? UINT64_MAX : count;
     while (left > 0) {
-        int want = static_cast<int>(std::min<uint64_t>(left, chunk.size()));
-        int got = in.read(chunk.data(), want);
-        for (int i = 0; i < got; ++i) record.put(static_cast<unsigned char>(chunk[static_cast<std::size_t>(i)]));
-        left -= static_cast<uint64_t>(got);
-        if (got < want) return toEnd;
+        const std::size_t want = static_cast<std::size_t>(std::min(left, kChunk));
+        const std::size_t old = bytes.size();
+        bytes.resize(old + want);
+        const int got = in.read(reinterpret_cast<char*>(bytes.data() + old), static_cast<int>(want));
+        bytes.resize(old + static_cast<std::size_t>(std::max(got, 0)));
+        left -= static_cast<uint64_t>(std::max(got, 0));
+        if (static_cast<std::size_t>(std::max(got, 0)) < want) return toEnd;
     }
     return true;
 }

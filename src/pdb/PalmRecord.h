@@ -29,6 +29,11 @@ public:
     virtual std::vector<uint8_t>& bytes() { return contents; }
     virtual uint8_t* data() { return contents.data(); }
     const std::vector<uint8_t>& bytes() const { return contents; }
+    // What put does for the records of this class and of the text records,
+    // without a virtual call per byte: for the owners that create them.
+    void append(uint8_t b) { contents.push_back(b); }
+    void append(const uint8_t* data, std::size_t n) { contents.insert(contents.end(), data, data + n); }
+    std::size_t length() const { return contents.size(); }
 
     static constexpr unsigned kReadToEnd = 0xFFFFFFFFu;
 

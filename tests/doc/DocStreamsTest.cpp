@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "doc/DocInputStream.h"
 #include "doc/DocOutputStream.h"
 #include "doc/DocPDB.h"
@@ -43,6 +46,44 @@ TEST(DocOutputStream, EmptyRecordIsReusedAndBadCategoryRefused) {
     for (int i = 0; i < 4097; ++i) out.put('s');
     ASSERT_EQ(pdb.textRecordCount(), 3);
     EXPECT_EQ(pdb.textRecord(2)->category(), 1);
+}
+
+TEST(DocOutputStream, BlockWritesCutRecordsLikeSingleBytes) {
+    std::string text;
+    for (int i = 0; i < 9000; ++i) text.push_back(static_cast<char>('a' + i % 26));
+    // Pieces that end exactly at, just before and just after record boundaries.
+    const unsigned pieces[] = {4096, 1, 4095, 2, 7, 0, 4096, 700};
+    DocPDB bytewise("Doc");
+    DocPDB blockwise("Doc");
+    DocOutputStream one(bytewise);
+    DocOutputStream many(blockwise);
+    std::size_t at = 0;
+    int category = 0;
+    for (unsigned n : pieces) {
+        n = std::min<unsigned>(n, static_cast<unsigned>(text.size() - at));
+        for (unsigned k = 0; k < n; ++k) one.put(static_cast<unsigned char>(text[at + k]));
+        EXPECT_EQ(many.writeBytes(text.data() + at, n), static_cast<int>(n));
+        at += n;
+        if (n == 7) {
+            category = 1;
+            ASSERT_TRUE(one.setCategory(category));
+            ASSERT_TRUE(many.setCategory(category));
+        }
+    }
+    ASSERT_EQ(blockwise.textRecordCount(), bytewise.textRecordCount());
+    for (unsigned i = 0; i < bytewise.textRecordCount(); ++i) {
+        EXPECT_EQ(blockwise.textRecord(i)->bytes(), bytewise.textRecord(i)->bytes()) << i;
+        EXPECT_EQ(blockwise.textRecord(i)->category(), bytewise.textRecord(i)->category()) << i;
+    }
+    EXPECT_EQ(blockwise.textLength(), bytewise.textLength());
+    EXPECT_EQ(blockwise.header()->textLength(), bytewise.header()->textLength());
+    EXPECT_EQ(blockwise.header()->recordCount(), bytewise.header()->recordCount());
+
+    DocPDB none("Doc");
+    DocOutputStream noRecord(none);
+    ASSERT_TRUE(none.deleteRecord(1));
+    EXPECT_EQ(noRecord.writeBytes("abc", 3), -1);
+    EXPECT_EQ(none.textLength(), 0u);
 }
 
 TEST(DocInputStream, HandsOutOneRecordPerBlock) {
