@@ -38,9 +38,27 @@ inline std::size_t matchLength(const uint8_t* a, const uint8_t* b, std::size_t c
     return len;
 }
 
+uint32_t hashOf(uint32_t threeBytes) { return (threeBytes * 2654435761u) >> (32 - kHashBits); }
+
+// The hash of the 3 bytes at p; p + 4 must be readable.
+uint32_t hash3Wide(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    if constexpr (std::endian::native == std::endian::little) {
+        v &= 0x00FFFFFFu;
+    } else {
+        v >>= 8;
+    }
+    return hashOf(v);
+}
+
+// The same hash, reading exactly 3 bytes.
 uint32_t hash3(const uint8_t* p) {
-    uint32_t v = (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
-    return (v * 2654435761u) >> (32 - kHashBits);
+    uint32_t v = uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16);
+    if constexpr (std::endian::native != std::endian::little) {
+        v = (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+    }
+    return hashOf(v);
 }
 
 // Emits tokens and merges consecutive single escapes into runs of up to 8
@@ -99,7 +117,8 @@ namespace {
 // Builds the hash chains with positions of type Index (small for records, so
 // that the tables stay small) and runs the encoder over them.
 template <typename Index>
-std::size_t compressWith(const uint8_t* s, std::size_t n, uint8_t* destination, Index* next);
+std::size_t compressWith(const uint8_t* s, std::size_t n, uint8_t* destination, Index* next,
+                         uint16_t* hashes);
 
 }  // namespace
 
@@ -107,26 +126,32 @@ std::size_t palmDocCompress(std::span<const uint8_t> source, std::span<uint8_t> 
     const std::size_t n = source.size();
     if (n == 0 || destination.size() < palmDocCompressBound(n)) return 0;
     if (n <= kMaxRecordSize) {
-        std::array<uint16_t, kMaxRecordSize> next;  // written before it is read
-        return compressWith<uint16_t>(source.data(), n, destination.data(), next.data());
+        // Written before they are read.
+        std::array<uint16_t, kMaxRecordSize> next;
+        std::array<uint16_t, kMaxRecordSize> hashes;
+        return compressWith<uint16_t>(source.data(), n, destination.data(), next.data(), hashes.data());
     }
     if (n >= std::numeric_limits<uint32_t>::max()) return 0;  // positions must fit
     std::unique_ptr<uint32_t[]> next(new uint32_t[n]);
-    return compressWith<uint32_t>(source.data(), n, destination.data(), next.get());
+    std::unique_ptr<uint16_t[]> hashes(new uint16_t[n]);
+    return compressWith<uint32_t>(source.data(), n, destination.data(), next.get(), hashes.get());
 }
 
 namespace {
 
 template <typename Index>
-std::size_t compressWith(const uint8_t* s, std::size_t n, uint8_t* destination, Index* next) {
+std::size_t compressWith(const uint8_t* s, std::size_t n, uint8_t* destination, Index* next,
+                         uint16_t* hashes) {
     constexpr Index kEnd = std::numeric_limits<Index>::max();  // no further position
     // next[p]: the next position after p with the same hash; first[h]: the
     // oldest position of hash h not yet known to lie before the window.
     std::array<Index, std::size_t{1} << kHashBits> first;
     first.fill(kEnd);
+    // hashes[p] keeps each hash for the search.
     const std::size_t hashed = n >= kMinMatch ? n - 2 : 0;
     for (std::size_t p = hashed; p-- > 0;) {
-        uint32_t h = hash3(s + p);
+        const uint32_t h = p + 4 <= n ? hash3Wide(s + p) : hash3(s + p);
+        hashes[p] = static_cast<uint16_t>(h);
         next[p] = first[h];
         first[h] = static_cast<Index>(p);
     }
@@ -142,7 +167,7 @@ std::size_t compressWith(const uint8_t* s, std::size_t n, uint8_t* destination, 
         if (cap >= kMinMatch) {
             const std::size_t win = cur > kWindow ? cur - kWindow : 0;
             const uint8_t* c = s + cur;
-            uint32_t h = hash3(c);
+            const uint32_t h = hashes[cur];
             std::size_t p = first[h];
             while (p < win) p = next[p];
             first[h] = static_cast<Index>(p);
