@@ -43,18 +43,23 @@ bool replaceFile(const char* path, const std::string& contents) {
     if (ec) return setErrorCode(kCannotOpen);
     const fs::perms perms = fs::status(target, ec).permissions();
     if (ec) return setErrorCode(kCannotOpen);
+    // A file the user may not write stays refused, as an open for writing
+    // would refuse it, although the rename could replace it. "r+" changes nothing.
+    std::FILE* probe = std::fopen(target.c_str(), "r+b");
+    if (probe == nullptr) return setErrorCode(kCannotOpen);
+    std::fclose(probe);
 
     fs::path temporary;
     std::FILE* f = createTemporary(target.parent_path(), target.filename().string(), temporary);
     if (f == nullptr) return setErrorCode(kCannotOpen);
-    bool ok = std::fwrite(contents.data(), 1, contents.size(), f) == contents.size();
+    // The original's permission bits before any content: a private file
+    // never lies readable to others beside it.
+    fs::permissions(temporary, perms, fs::perm_options::replace, ec);
+    bool ok = !ec;
+    ok = ok && std::fwrite(contents.data(), 1, contents.size(), f) == contents.size();
     ok = std::fflush(f) == 0 && ok;
     ok = std::ferror(f) == 0 && ok;
     ok = std::fclose(f) == 0 && ok;
-    if (ok) {
-        fs::permissions(temporary, perms, fs::perm_options::replace, ec);
-        ok = !ec;
-    }
     if (ok) {
         fs::rename(temporary, target, ec);
         ok = !ec;
