@@ -140,6 +140,18 @@ TEST(RTFToDocParser, FontWordsBeforeTheNumberAreTaken) {
     EXPECT_EQ(body(w)[2], "addFont(\"Arial\", 1, 0, 32, 1)");
 }
 
+TEST(RTFToDocParser, NoteExtractionKeepsTheDocumentDefaultFont) {
+    // The note's text is extracted by a parser of its own, which must not
+    // reset the default font that "\plain" goes back to.
+    TraceWriter w;
+    Result r = translate("{\\rtf1\\deff1 {\\footnote note}\\f0 a\\plain b}", w);
+    ASSERT_TRUE(r.ok) << r.error;
+    Calls calls = body(w);
+    auto plainText = std::find(calls.begin(), calls.end(), "writeString(\"b\")");
+    ASSERT_NE(plainText, calls.begin());
+    EXPECT_EQ(*(plainText - 1), "setFont(1)") << w.joined();
+}
+
 TEST(RTFToDocParser, FontTableErrors) {
     struct Case {
         const char* rtf;
