@@ -36,6 +36,7 @@ RTFParser::RTFParser(InputStreamBuffer& input, bool translateSpecialCharacters, 
     : Parser(input),
       translateSpecialCharacters(translateSpecialCharacters),
       skipBinary(skipBinary) {
+    groups.reserve(64);  // documents rarely nest deeper; the vector grows beyond
     resetCharacter();
     deliveredCharacter = character;
     deliveredParagraph = paragraph;
@@ -552,15 +553,19 @@ int RTFParser::readGroupRaw(const RTFTokenKeyword& keyword, std::unique_ptr<char
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[kRawChunk]);
     if (!buffer) return kRtfNoMemory;
     int capacity = kRawChunk;
+    char* out = buffer.get();
     int n = 0;
     bool failed = false;
     // Keeps one byte free for the NUL.
     auto put = [&](int ch) {
-        if (n + 1 >= capacity && !growRaw(buffer, capacity, n + 2)) {
-            failed = true;
-            return;
+        if (n + 1 >= capacity) {
+            if (!growRaw(buffer, capacity, n + 2)) {
+                failed = true;
+                return;
+            }
+            out = buffer.get();
         }
-        buffer[n++] = static_cast<char>(ch);
+        out[n++] = static_cast<char>(ch);
     };
     auto next = [&]() {
         for (;;) {
@@ -579,7 +584,13 @@ int RTFParser::readGroupRaw(const RTFTokenKeyword& keyword, std::unique_ptr<char
 
     int braces = 0;
     while (!failed) {
-        int ch = next();
+        int ch = input.get();
+        // Ordinary bytes (most of a picture's hex data) take the short way.
+        if (ch > 0 && kPlainByte[ch] && n + 1 < capacity) {
+            out[n++] = static_cast<char>(ch);
+            continue;
+        }
+        if (ch == 0 && !keepZeroBytes) continue;
         if (ch < 0) return kRtfEndOfInput;
         put(ch);
         if (ch == '{') {
@@ -626,7 +637,7 @@ int RTFParser::readGroupRaw(const RTFTokenKeyword& keyword, std::unique_ptr<char
         }
     }
     if (failed) return kRtfTooLong;
-    buffer[n] = '\0';
+    out[n] = '\0';
     text = std::move(buffer);
     length = n;
     return kRtfOk;
