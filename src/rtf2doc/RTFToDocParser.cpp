@@ -442,14 +442,23 @@ int RTFToDocParser::handleAnnotationId(const RTFTokenKeyword& keyword) {
 
 // --- group capture ---
 
-int RTFToDocParser::captureGroup(std::string_view opening, std::string& rtf) {
+int RTFToDocParser::captureGroup(std::string_view opening, std::string& rtf,
+                                 std::string* unconverted) {
     if (int rc = popGroup(true); rc != 0) return rc;
-    rtf.clear();
-    if (opening.empty() || opening[0] != '{') rtf.push_back('{');
-    if (opening.empty() || (opening[0] != '\\' && opening[0] != '{')) rtf.push_back('\\');
-    rtf.append(opening);
-    rtf.push_back(' ');
     const bool mac = documentCharset() == kCharsetMac;
+    // In a Mac document the plain text is taken from the group as written,
+    // whose bytes are all converted once after extraction.
+    std::string* raw = mac ? unconverted : nullptr;
+    auto append = [&](std::string_view text) {
+        rtf.append(text);
+        if (raw != nullptr) raw->append(text);
+    };
+    rtf.clear();
+    if (raw != nullptr) raw->clear();
+    if (opening.empty() || opening[0] != '{') append("{");
+    if (opening.empty() || (opening[0] != '\\' && opening[0] != '{')) append("\\");
+    append(opening);
+    append(" ");
     int& open = captureOpenGroups;
     open = 0;
     RTFTokenKeyword word;
@@ -459,15 +468,15 @@ int RTFToDocParser::captureGroup(std::string_view opening, std::string& rtf) {
         if (ch == '\r' || ch == '\n' || ch == 0) continue;
         if (ch == '{') {
             ++open;
-            rtf.push_back('{');
+            append("{");
         } else if (ch == '}') {
-            rtf.push_back('}');
+            append("}");
             if (--open < 0) return kRtfOk;
         } else if (ch == '\\') {
             int next = input.get();
             if (next == -1) return kRtfBadControlWord;
             if (next == '\\') {
-                rtf += "\\\\";
+                append("\\\\");
                 continue;
             }
             if (input.unget(next) == -1 || !readKeyword(word)) return kRtfBadControlWord;
@@ -482,9 +491,10 @@ int RTFToDocParser::captureGroup(std::string_view opening, std::string& rtf) {
                     word.setParameter(writer.highlightIndex(word.parameter()));
                 }
             }
-            rtf += word.toString();
+            append(word.toString());
         } else {
             rtf.push_back(static_cast<char>(mac ? macToAnsi(ch) : ch));
+            if (raw != nullptr) raw->push_back(static_cast<char>(ch));
         }
     }
 }
@@ -510,10 +520,11 @@ int RTFToDocParser::skipRestOfGroup(int openGroups) {
 
 int RTFToDocParser::handleFootnote(const RTFTokenKeyword& keyword) {
     std::string note;
-    if (captureGroup(keyword.name(), note) != kRtfOk) return kRtfCaptureFailed;
+    std::string written;
+    if (captureGroup(keyword.name(), note, &written) != kRtfOk) return kRtfCaptureFailed;
     const bool mac = documentCharset() == kCharsetMac;
     std::string text;
-    if (!extractNoteText(note, mac, text)) return kRtfOk;
+    if (!extractNoteText(mac ? written : note, mac, text)) return kRtfOk;
     const bool endnote = note.find("ftnalt") != std::string::npos;
     if (note.find("chftn") == std::string::npos) {
         std::size_t braces = 0;
@@ -527,12 +538,13 @@ int RTFToDocParser::handleFootnote(const RTFTokenKeyword& keyword) {
 
 int RTFToDocParser::readAnnotation() {
     std::string captured;
+    std::string written;
     // A failed capture ends the conversion: the rest of the annotation must
     // not be read as body text.
-    if (int rc = captureGroup("\\*\\annotation", captured); rc != kRtfOk) return rc;
+    if (int rc = captureGroup("\\*\\annotation", captured, &written); rc != kRtfOk) return rc;
     const bool mac = documentCharset() == kCharsetMac;
     std::string text;
-    if (!extractNoteText(captured, mac, text)) return kRtfOk;
+    if (!extractNoteText(mac ? written : captured, mac, text)) return kRtfOk;
     std::string rtf = captured;
     // The reference group "{\*\atnref ...}" is dropped.
     std::size_t ref = captured.find("atnref");

@@ -137,7 +137,10 @@ private:
     int skipRestOfGroup(int openGroups);
     // The rest of the current group as RTF with the document's numbers;
     // `opening` is the control word that opened it (or a "\*\word" form).
-    int captureGroup(std::string_view opening, std::string& rtf);
+    // Text bytes of a Mac document are converted to Windows-1252; when
+    // `unconverted` is given it receives the same capture without that.
+    int captureGroup(std::string_view opening, std::string& rtf,
+                     std::string* unconverted = nullptr);
     int readBookmark(const RTFTokenKeyword& keyword);
     int readAnnotation();
     int readTable(const RTFTokenKeyword& keyword, std::string& collected);

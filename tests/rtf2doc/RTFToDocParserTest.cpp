@@ -488,6 +488,17 @@ TEST(RTFToDocParser, FootnoteMarkReplacement) {
     }
 }
 
+TEST(RTFToDocParser, MacNoteTextIsConvertedOnce) {
+    // Mac Roman 0x8E is e-acute, 0xE9 in Windows-1252: the raw byte and the
+    // hex escape both reach the note's plain text as 0xE9.
+    ObjectWriter w;
+    Result r = translate("{\\rtf1\\mac {\\footnote caf\\'8e caf\x8e}}", w);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(w.notes.size(), 1u);
+    EXPECT_EQ(w.noteTexts[0], "caf\xE9 caf\xE9");
+    EXPECT_EQ(w.notes[0], "{\\footnote caf\\'8e caf\xE9}");
+}
+
 TEST(RTFToDocParser, FootnoteWhoseCaptureFailsEndsTheConversion) {
     ObjectWriter w;
     Result r = translate("{\\rtf1 {\\footnote bad \\'zz}}", w);
