@@ -98,8 +98,10 @@ bool PalmPDB::write(OutputStream& out) {
     if (recordCount() > kMaxRecords) return false;
     const uint32_t n = recordCount();
     numberOfRecords = static_cast<uint16_t>(n);
-    // A block read from a file goes back to where it really lies.
-    if (!appInfoBlock.empty()) appInfoAt = kHeaderSize + kRecordEntrySize * n + kGapSize;
+    // A block read from a file goes back to where it really lies; so does an
+    // empty one whose offset was set, which then points at the first record
+    // (an offset left as read could point past the end of the new file).
+    if (!appInfoBlock.empty() || appInfoAt != 0) appInfoAt = kHeaderSize + kRecordEntrySize * n + kGapSize;
 
     CheckedOutputStream checked(out);
     if (!writeHeader(checked)) return false;

@@ -251,6 +251,30 @@ TEST(PalmPDB, AppInfoBlockWrittenAtItsRealPosition) {
     EXPECT_EQ(Bytes(shorter.begin() + 96, shorter.begin() + 100), (Bytes{9, 8, 7, 6}));
 }
 
+TEST(PalmPDB, EmptyAppInfoBlockOffsetFollowsTheRecordList) {
+    // A file without the gap whose app-info offset equals the first record's
+    // offset (an empty block). Written again, the offset moves with the
+    // record list; left as read it would point past the end of the new file.
+    const Bytes file = {
+        'T', 'i', 'n', 'y', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x3B, 0, 0, 0, 0xA1, 0, 0,
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xE7, 'N', 0x82, 0x3E, 0xE7, 'N', 0x82, 0x3E, 0, 0, 0, 0, 0,
+        0, 0x2E, 0, 0, 0, 0, 0x5E, 0, 0, 0, 0, 'T', 0xFE, 0xFF, 0xFF, 0xFF, 'E', 'A', 'd', 0, 0, 0,
+        0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0x5E, 0x40, 'o', 0x80, 0, 8, 1, 0, 2, 0, 0, 0, 0};
+    ASSERT_EQ(file.size(), 94u);
+    PalmPDB pdb(nullptr, 0, 0);
+    VectorInputStream in(file);
+    ASSERT_TRUE(pdb.read(in));
+    ASSERT_EQ(pdb.recordCount(), 1u);
+    EXPECT_TRUE(pdb.appInfo().empty());
+    Bytes written = writePdb(pdb);
+    EXPECT_EQ(u32At(written, 52), 88u);
+    PalmPDB back(nullptr, 0, 0);
+    VectorInputStream again(written);
+    ASSERT_TRUE(back.read(again));
+    EXPECT_EQ(back.recordCount(), 1u);
+    EXPECT_EQ(writePdb(back), written);
+}
+
 TEST(PalmRecord, CategoryIsTheLowFourBits) {
     PalmRecord r(0xA5, 0);
     EXPECT_EQ(r.category(), 5);
