@@ -520,14 +520,18 @@ int VelBinWriter::highlightIndex(int sourceColor) {
     return highlightNumber(sourceColor);
 }
 
-// Fonts are numbered in the order of first use; an index must fit a byte, so
-// fonts beyond kMaxFonts answer 0 and stay unused.
+// Fonts are numbered in the order of first use; an index must fit a byte and
+// the font table's length 16 bits, so a font beyond kMaxFonts, or one whose
+// entry would not fit the table, answers 0 and stays unused.
 int VelBinWriter::fontIndex(int sourceFont) {
     auto it = std::find_if(fonts.begin(), fonts.end(),
                            [&](const FontEntry& f) { return f.number == sourceFont; });
     if (it == fonts.end()) return 0;
     if (!it->used) {
         if (nextFontIndex >= kMaxFonts) return 0;
+        size_t tableBytes = it->name.size() + 3;
+        for (const FontEntry& f : indexedFonts) tableBytes += f.name.size() + 3;
+        if (tableBytes > kMaxFontTableSize) return 0;
         it->index = nextFontIndex++;
         it->used = true;
         indexedFonts.push_back(*it);

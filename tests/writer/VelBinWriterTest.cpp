@@ -394,6 +394,23 @@ TEST(VelBinWriter, FontIndicesStopAt256) {
     EXPECT_EQ(Bytes(body.begin() + 18, body.begin() + 21), join({{0x80}, u16(256 * 4)}));
 }
 
+TEST(VelBinWriter, FontsStopWhereTheTableWouldOutgrowItsLength) {
+    RecordingStream doc, companion;
+    VelBinWriter writer(doc, companion, false, false);
+    const std::string longName(40000, 'n');
+    writer.beginFontTable();
+    writer.addFont(longName.c_str(), 0, 0, 0, 0);
+    writer.addFont(longName.c_str(), 1, 0, 0, 0);
+    writer.addFont("Short", 2, 0, 0, 0);
+    writer.endFontTable();
+    EXPECT_EQ(writer.fontIndex(0), 0);
+    EXPECT_EQ(writer.fontIndex(1), 0);  // 2 x 40,003 bytes would not fit 16 bits
+    EXPECT_EQ(writer.fontIndex(2), 1);
+    ASSERT_TRUE(writer.endDocument());
+    Bytes body = doc.bytesOf(0);
+    EXPECT_EQ(Bytes(body.begin() + 18, body.begin() + 21), join({{0x80}, u16(40003 + 8)}));
+}
+
 TEST(VelBinWriter, SecondFontTableKeepsIndicesHandedOut) {
     RecordingStream doc, companion;
     VelBinWriter writer(doc, companion, false, false);
