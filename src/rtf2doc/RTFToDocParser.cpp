@@ -639,6 +639,11 @@ int RTFToDocParser::readTable(const RTFTokenKeyword& keyword, std::string& colle
             bool done = false;
             if (nameIs(word, "intbl")) {
                 setInTable(true);
+            } else if (nameIs(word, "trowd") && !inTable && (cut == 0 || depth > startDepth)) {
+                // A row definition before this table's first paragraph, or in a
+                // group opened after its paragraphs ended, starts a table of its
+                // own: it is given back, so no text is collected twice over.
+                done = true;
             } else if (nameIs(word, "pard") && depth <= startDepth) {
                 setInTable(false);
                 cut = collected.size();

@@ -370,6 +370,24 @@ TEST(RTFToDocParser, TextBeforeTheFirstPardEndsTheTableAtItsOpeningWord) {
         << w.joined();
 }
 
+TEST(RTFToDocParser, RowDefinitionsThatStartNoTableAreEachReadOnce) {
+    // Each row definition below ends the one before it: the text after it is
+    // read again once, never once per row definition still to come.
+    for (std::string unit : {"\\trowd ", "\\trowd\\pard{"}) {
+        const bool grouped = unit.back() == '{';
+        std::string rtf = "{\\rtf1 ";
+        for (int i = 0; i < 40000; ++i) rtf += unit;
+        rtf += "x\\par";
+        if (grouped) rtf += std::string(40000, '}');
+        rtf += "}";
+        ObjectWriter w;
+        Result r = translate(rtf, w);
+        EXPECT_TRUE(r.ok) << unit << " " << r.error;
+        EXPECT_NE(std::find(w.calls.begin(), w.calls.end(), "writeString(\"x\")"), w.calls.end())
+            << unit;
+    }
+}
+
 TEST(RTFToDocParser, TableWhoseTextCannotBeExtractedKeepsItsRtf) {
     ObjectWriter w;
     // The table reader keeps "\bin" as a word; the extractor skips its
