@@ -113,7 +113,8 @@ bool haveUnrtf() { return std::system("command -v unrtf > /dev/null 2>&1") == 0;
 // its messages are what tells).
 bool unrtfAccepts(const std::string& rtf, const std::string& textOut) {
     std::string messages = textOut + ".err";
-    std::string command = "unrtf --text '" + rtf + "' > '" + textOut + "' 2> '" + messages + "'";
+    // --nopict: pictures are still read, but not written into the working folder.
+    std::string command = "unrtf --nopict --text '" + rtf + "' > '" + textOut + "' 2> '" + messages + "'";
     int status = std::system(command.c_str());
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
     std::string err = readFile(messages);
