@@ -177,6 +177,28 @@ TEST(IsRtfFile, LooksForSignatureInFirstNineBytes) {
     EXPECT_FALSE(isRtfFile(dir.file("missing").c_str()));
 }
 
+// Batch mode at scale: one call converts a thousand small files, each beside its input.
+TEST(Velconv, ConvertsAThousandFilesInOneCall) {
+    test::TempDir dir;
+    std::string command = std::string(VELCONV_PATH);
+    for (int i = 0; i < 1000; ++i) {
+        std::string name = "note" + std::to_string(i) + ".rtf";
+        test::writeFile(dir.file(name), "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Note {\\b " + std::to_string(i) +
+                                            "}.\\par}");
+        command += " " + dir.file(name);
+    }
+    command += " > " + dir.file("messages.txt");
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << test::readFile(dir.file("messages.txt"));
+    for (int i = 0; i < 1000; ++i) {
+        std::string doc = test::readFile(dir.file("note" + std::to_string(i) + ".pdb"));
+        ASSERT_GT(doc.size(), 78u) << i;
+        EXPECT_EQ(doc.substr(0, 5 + std::to_string(i).size()), "note" + std::to_string(i) + std::string(1, '\0'));
+        EXPECT_EQ(doc.substr(60, 8), "VrchVelm");
+    }
+}
+
 TEST(Velconv, PrintsUsageWithProgramNameAsGiven) {
     std::string command = std::string(VELCONV_PATH) + " > /dev/null";
     int status = std::system(command.c_str());
