@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -99,7 +100,7 @@ struct HostileCase {
     // Writes the input files into dir and answers the arguments of the run.
     std::function<std::vector<std::string>(const TempDir&)> make;
     Expect expect;
-    int exactCode = -1;  // when not -1, the status must be exactly this
+    std::vector<int> codes = {};  // when not empty, the status must be one of these
     friend void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -170,7 +171,7 @@ std::vector<HostileCase> rtfCases() {
          [](const TempDir& d) {
              return std::vector<std::string>{put(d, "in.rtf", "{\\rtf1 Some text.\\par}"), "/dev/full", "T"};
          },
-         Expect::AnyError},
+         Expect::AnyError, {4, 2}},
     };
 }
 
@@ -243,7 +244,7 @@ std::vector<HostileCase> documentCases() {
              doc[59] = '\x01';
              return toRtf(d, doc);
          },
-         Expect::AnyError, 3},
+         Expect::AnyError, {3}},
         {"CompressedRecordWithBadDistance",
          [](const TempDir& d) {
              Bytes text = Bytes("ab\x80\x00", 4);  // a match reaching before the output's start
@@ -262,11 +263,24 @@ std::vector<HostileCase> documentCases() {
              return std::vector<std::string>{"-c", put(d, "in.pdb", richDocument({simpleBody()}).substr(0, 90))};
          },
          Expect::AnyError},
+        {"CompressInPlaceRefusedOnWrite",
+         [](const TempDir& d) {
+             // Reads fine, but a database whose name starts with NUL cannot be written.
+             Bytes doc = richDocument({simpleBody()});
+             doc[0] = '\0';
+             return std::vector<std::string>{"-c", put(d, "in.pdb", doc)};
+         },
+         Expect::AnyError, {4}},
+        {"CompressInPlaceOfGoodDocument",
+         [](const TempDir& d) {
+             return std::vector<std::string>{"-c", put(d, "in.pdb", richDocument({simpleBody(), simpleBody()}))};
+         },
+         Expect::Success},
         {"DocumentToFullDevice",
          [](const TempDir& d) {
              return std::vector<std::string>{"-d", put(d, "in.pdb", richDocument({simpleBody()})), "/dev/full"};
          },
-         Expect::AnyError},
+         Expect::AnyError, {4, 2}},
         {"PlainDocumentToFullDevice",
          [](const TempDir& d) {
              Bytes text(20000, 'p');
@@ -275,7 +289,7 @@ std::vector<HostileCase> documentCases() {
              return std::vector<std::string>{"-d", put(d, "in.pdb", pdb(records, "TEXt", "REAd")),
                                              "/dev/full"};
          },
-         Expect::AnyError},
+         Expect::AnyError, {4, 2}},
     };
 }
 
@@ -303,8 +317,9 @@ void check(const HostileCase& c) {
     if (c.expect == Expect::AnyError) {
         EXPECT_NE(o.status, 0) << c.name;
     }
-    if (c.exactCode != -1) {
-        EXPECT_EQ(o.status, c.exactCode) << c.name;
+    if (!c.codes.empty()) {
+        EXPECT_NE(std::find(c.codes.begin(), c.codes.end(), o.status), c.codes.end())
+            << c.name << ": status " << o.status;
     }
     for (const auto& [path, before] : inputs) {
         if (compressInPlace && o.status == 0) continue;  // replaced whole on success
