@@ -8,6 +8,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vel {
 
 namespace {
@@ -260,6 +264,58 @@ inline void copyToken(uint8_t* d, std::size_t& j, std::size_t& i, std::size_t t,
     i += 1 + static_cast<std::size_t>(match);
 }
 
+#if defined(__SSE2__)
+// The block step of the decoder: 64 source bytes starting at a token are
+// classified at once, the token starts among them found without walking the
+// tokens one by one, and then only the tokens that are not plain literals are
+// visited; the plain bytes between them are copied 16 at a time.
+struct BlockMasks {
+    uint64_t match;  // 0x80..0xBF: first byte of a match, or any second byte
+    uint64_t stop;   // not 0x09..0x7F: not a byte that stands for itself
+    uint64_t run;    // 0x01..0x08
+};
+
+inline BlockMasks classify(const uint8_t* p) {
+    BlockMasks m{0, 0, 0};
+    const __m128i eight = _mm_set1_epi8(8);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i below = _mm_set1_epi8(-64);  // 0xC0: signed, 0x80..0xBF lie below it
+    for (int k = 0; k < 4; ++k) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        const auto plain = static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(x, eight)));
+        const auto positive = static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(x, zero)));
+        const auto match = static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmplt_epi8(x, below)));
+        m.match |= match << (16 * k);
+        m.stop |= (~plain & 0xFFFFu) << (16 * k);
+        m.run |= (positive & ~plain) << (16 * k);
+    }
+    return m;
+}
+
+// Bit q set for each byte q of the block that begins a match, the first byte
+// being a token start and no run before the bytes asked about: in a row of
+// bytes 0x80..0xBF the tokens alternate with their second bytes, counted from
+// the first byte of the row (the byte before it ends a token).
+inline uint64_t matchStarts(uint64_t match) {
+    constexpr uint64_t kEven = 0x5555555555555555u;
+    const uint64_t rowStarts = match & ~(match << 1);
+    // Adding a row's first bit clears the row: the rows begun at even bytes.
+    const uint64_t evenRows = match & ~(match + (rowStarts & kEven));
+    const uint64_t oddRows = match & ~evenRows;
+    return (evenRows & kEven) | (oddRows & ~kEven);
+}
+
+// Copies n (0..64) plain bytes 16 at a time; reads and writes up to 16
+// bytes past n. Most gaps between tokens are 0 to 2 bytes: the first copy is
+// made without asking.
+inline void copyPlain(uint8_t* d, const uint8_t* s, std::size_t n) {
+    std::memcpy(d, s, 16);
+    if (n > 16) [[unlikely]] {
+        for (std::size_t k = 16; k < n; k += 16) std::memcpy(d + k, s + k, 16);
+    }
+}
+#endif
+
 }  // namespace
 
 std::size_t palmDocDecompress(std::span<const uint8_t> source, std::span<uint8_t> destination) {
@@ -284,6 +340,82 @@ std::size_t palmDocDecompress(std::span<const uint8_t> source, std::span<uint8_t
     const std::size_t iEnd = n > kSourceSlack ? n - kSourceSlack : 0;
     const std::size_t jEnd = c > kOutputSlack ? c - kOutputSlack : 0;
     while (i < n) {
+#if defined(__SSE2__)
+        // Block steps read 64 bytes and up to 16 past the last token; they
+        // write at most 17 past the output bound of the block.
+        constexpr std::size_t kBlockSlack = 81;
+        while (j >= 10 && n - i >= kBlockSlack && c - j >= 64) {
+            const uint8_t* b = s + i;
+            const BlockMasks m = classify(b);
+            const uint64_t starts = matchStarts(m.match);
+            const uint64_t tokenStarts = ~(starts << 1);
+            // The first run that begins a token ends the block: past it the
+            // starts are not known.
+            const auto runAt = static_cast<std::size_t>(std::countr_zero(m.run & tokenStarts));
+            // Plain bytes and space pairs give at most 2 bytes a source byte,
+            // a match 10 for its 2 (its second byte may lie past the block),
+            // a run 8 more. Near the end of the output the block shrinks
+            // until its bound fits.
+            std::size_t end = std::min<std::size_t>(runAt, 64);
+            uint64_t inBlock = 0;
+            for (;;) {
+                inBlock = end >= 64 ? ~uint64_t{0} : (uint64_t{1} << end) - 1;
+                const std::size_t bound =
+                    2 * end + 8 * static_cast<std::size_t>(std::popcount(starts & inBlock)) + 8;
+                if (bound + 17 <= c - j || end <= 8) break;
+                end /= 2;
+            }
+            if (2 * end + 8 * static_cast<std::size_t>(std::popcount(starts & inBlock)) + 25 > c - j) break;
+            uint64_t tokens = m.stop & tokenStarts & inBlock;
+            std::size_t at = 0;  // block offset of the next byte not yet decoded
+            bool near = false;
+            while (tokens != 0) {
+                const auto q = static_cast<std::size_t>(std::countr_zero(tokens));
+                tokens &= tokens - 1;
+                copyPlain(d + j, b + at, q - at);
+                j += q - at;
+                const std::size_t t = b[q];
+                if (((starts >> q) & 1) != 0) [[likely]] {
+                    // A match from at least 10 back: its bytes lie before j,
+                    // so one 16-byte copy takes them.
+                    const std::size_t x = (t << 8) | b[q + 1];
+                    const std::size_t dist = (x & 0x3FFF) >> 3;
+                    if (dist - 10 > j - 10) {
+                        at = q;
+                        near = true;
+                        break;
+                    }
+                    std::memcpy(d + j, d + j - dist, 16);
+                    j += (x & 7) + 3;
+                    at = q + 2;
+                } else {
+                    // 0x00 or a space pair: runs end the block.
+                    std::memcpy(d + j, kTokens.bytes[t].data(), 16);
+                    j += kTokens.length[t];
+                    at = q + 1;
+                }
+            }
+            if (near) {
+                i += at;
+                break;
+            }
+            if (at < end) {
+                const std::size_t last = std::min<std::size_t>(end, 64);
+                copyPlain(d + j, b + at, last - at);
+                j += last - at;
+                at = last;
+            }
+            if (end == runAt && runAt < 64) {
+                // The run at end: its bytes lie within the slack and within
+                // the bound.
+                const std::size_t run = b[end];
+                std::memcpy(d + j, b + end + 1, 8);
+                j += run;
+                at = end + 1 + run;
+            }
+            i += at;
+        }
+#endif
         while (j >= kNearStart && i < iEnd && j < jEnd) {
             // This many steps cannot reach either end; at least one.
             const std::size_t batch = std::min((iEnd - i) / 10, (jEnd - j) / 18) + 1;

@@ -149,6 +149,34 @@ TEST(PalmDocDecompress, MatchesReferenceOnRandomTokenStreams) {
     }
 }
 
+TEST(PalmDocDecompress, MatchesReferenceNearBothEndsOfWholeRecords) {
+    // Whole records decode in wide steps; near the end of the output and of
+    // the source the steps shrink. Every capacity around the plain length and
+    // every cut of the last stretch of the stream must agree with the plain
+    // decoder, with runs and near matches at every offset of a step.
+    Bytes text = test::readBytes(test::corpusFile("palmdoc/gpl2.txt"));
+    text.resize(kMaxRecordSize);
+    for (std::size_t i = 700; i < 1300; i += 37) text[i] = static_cast<uint8_t>(0x80 + i % 7);
+    for (std::size_t i = 2000; i < 2030; ++i) text[i] = 'q';
+    const Bytes packed = pack(text);
+    ASSERT_EQ(unpack(packed), text);
+    for (std::size_t capacity = kMaxRecordSize - 400; capacity <= kMaxRecordSize; ++capacity) {
+        bool ok = false;
+        Bytes expected = test::oracleDecompress(packed, capacity, ok);
+        Bytes out(capacity);
+        std::size_t n = palmDocDecompress(packed, out);
+        ASSERT_EQ(n, ok ? expected.size() : 0u) << "capacity " << capacity;
+    }
+    for (std::size_t cut = packed.size() - 200; cut < packed.size(); ++cut) {
+        Bytes part(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(cut));
+        bool ok = false;
+        Bytes expected = test::oracleDecompress(part, kMaxRecordSize, ok);
+        Bytes out(kMaxRecordSize);
+        out.resize(palmDocDecompress(part, out));
+        ASSERT_EQ(out, ok ? expected : Bytes{}) << "cut " << cut;
+    }
+}
+
 // Shapes of data the fast encoder must agree with the reference on.
 Bytes shaped(const std::string& shape, std::size_t n, uint32_t seed) {
     std::mt19937 rng(seed);
