@@ -339,7 +339,16 @@ std::size_t palmDocDecompress(std::span<const uint8_t> source, std::span<uint8_t
     constexpr std::size_t kNearStart = 8;  // below this, any match would overlap its copy
     const std::size_t iEnd = n > kSourceSlack ? n - kSourceSlack : 0;
     const std::size_t jEnd = c > kOutputSlack ? c - kOutputSlack : 0;
+    constexpr std::size_t kNoBridge = std::numeric_limits<std::size_t>::max();
+#if defined(__SSE2__)
+    constexpr std::size_t kBridge = 8;
+#else
+    constexpr std::size_t kBridge = kNoBridge;
+#endif
     while (i < n) {
+        // Set when a block step stops at a token that only the checked step
+        // takes: the wide steps go on right after it.
+        bool handOff = false;
 #if defined(__SSE2__)
         // Block steps read 64 bytes and up to 16 past the last token; they
         // write at most 17 past the output bound of the block.
@@ -385,7 +394,11 @@ std::size_t palmDocDecompress(std::span<const uint8_t> source, std::span<uint8_t
                         near = true;
                         break;
                     }
-                    std::memcpy(d + j, d + j - dist, 16);
+                    uint64_t head, tail;
+                    std::memcpy(&head, d + j - dist, 8);
+                    std::memcpy(&tail, d + j - dist + 8, 8);
+                    std::memcpy(d + j, &head, 8);
+                    std::memcpy(d + j + 8, &tail, 8);
                     j += (x & 7) + 3;
                     at = q + 2;
                 } else {
@@ -397,6 +410,7 @@ std::size_t palmDocDecompress(std::span<const uint8_t> source, std::span<uint8_t
             }
             if (near) {
                 i += at;
+                handOff = true;
                 break;
             }
             if (at < end) {
@@ -416,9 +430,10 @@ std::size_t palmDocDecompress(std::span<const uint8_t> source, std::span<uint8_t
             i += at;
         }
 #endif
-        while (j >= kNearStart && i < iEnd && j < jEnd) {
+        while (!handOff && j >= kNearStart && i < iEnd && j < jEnd) {
             // This many steps cannot reach either end; at least one.
-            const std::size_t batch = std::min((iEnd - i) / 10, (jEnd - j) / 18) + 1;
+            // With block steps this loop only bridges to them: a few steps.
+            const std::size_t batch = std::min({(iEnd - i) / 10, (jEnd - j) / 18, kBridge - 1}) + 1;
             std::size_t k = 0;
             for (; k < batch; ++k) {
                 std::size_t t;
@@ -453,7 +468,7 @@ std::size_t palmDocDecompress(std::span<const uint8_t> source, std::span<uint8_t
                 if ((t - 1 < 8) | (match & (dist - 8 > j - 8))) break;
                 copyToken(d, j, i, t, u, dist, match);
             }
-            if (k < batch) break;
+            if (k < batch || kBridge < kNoBridge) break;
         }
         if (i >= n) break;
 
