@@ -42,6 +42,28 @@ inline std::size_t matchLength(const uint8_t* a, const uint8_t* b, std::size_t c
     return len;
 }
 
+// Bytes equal at the start of a and the 10 bytes given as c8 (0..7) and c2
+// (8..9), at most 10; a must have 10 readable bytes.
+inline std::size_t matchLength10(const uint8_t* a, uint64_t c8, uint16_t c2) {
+    uint64_t a8;
+    uint16_t a2;
+    std::memcpy(&a8, a, 8);
+    std::memcpy(&a2, a + 8, 2);
+    const uint64_t d8 = a8 ^ c8;
+    const auto d2 = static_cast<uint16_t>(a2 ^ c2);
+    // The first differing byte: 8 (or 2) when all are equal.
+    std::size_t low;
+    std::size_t high;
+    if constexpr (std::endian::native == std::endian::little) {
+        low = static_cast<std::size_t>(std::countr_zero(d8)) >> 3;
+        high = static_cast<std::size_t>(std::countr_zero(d2)) >> 3;
+    } else {
+        low = static_cast<std::size_t>(std::countl_zero(d8)) >> 3;
+        high = static_cast<std::size_t>(std::countl_zero(d2)) >> 3;
+    }
+    return d8 != 0 ? low : 8 + high;
+}
+
 uint32_t hashOf(uint32_t threeBytes) { return (threeBytes * 2654435761u) >> (32 - kHashBits); }
 
 // The hash of the 3 bytes at p; p + 4 must be readable.
@@ -175,12 +197,28 @@ std::size_t compressWith(const uint8_t* s, std::size_t n, uint8_t* destination, 
             std::size_t p = first[h];
             while (p < win) p = next[p];
             first[h] = static_cast<Index>(p);
-            for (; p < cur; p = next[p]) {
-                std::size_t len = matchLength(s + p, c, cap);
-                if (len > best) {
-                    best = len;
-                    bestPos = p;
-                    if (len == cap) break;
+            if (cap == kMaxMatch) {
+                // The usual case, without a branch on the data but the end:
+                // bytes 0..7 and 8..9 compared as words.
+                uint64_t c8;
+                uint16_t c2;
+                std::memcpy(&c8, c, 8);
+                std::memcpy(&c2, c + 8, 2);
+                for (; p < cur; p = next[p]) {
+                    const std::size_t len = matchLength10(s + p, c8, c2);
+                    const bool longer = len > best;
+                    best = longer ? len : best;
+                    bestPos = longer ? p : bestPos;
+                    if (len == kMaxMatch) break;
+                }
+            } else {
+                for (; p < cur; p = next[p]) {
+                    std::size_t len = matchLength(s + p, c, cap);
+                    if (len > best) {
+                        best = len;
+                        bestPos = p;
+                        if (len == cap) break;
+                    }
                 }
             }
         }
