@@ -103,6 +103,25 @@ TEST(PalmDocDecompress, OverlappingMatchAndExactCapacity) {
     EXPECT_EQ(unpack(pack(plain)), plain);
 }
 
+TEST(PalmDocDecompress, MatchesFromTenToSixteenBackInsideWholeRecords) {
+    // Fresh random letters, each piece followed by a 10-byte repeat of its
+    // start, so the only long match is 10..16 bytes back, far from both ends:
+    // there a wide copy's source and destination overlap.
+    std::mt19937 rng(7);
+    for (std::size_t distance = 10; distance <= 16; ++distance) {
+        Bytes plain;
+        while (plain.size() + distance + 10 <= kMaxRecordSize) {
+            std::size_t start = plain.size();
+            for (std::size_t k = 0; k < distance; ++k) plain.push_back(static_cast<uint8_t>('a' + rng() % 26));
+            for (std::size_t k = 0; k < 10; ++k) plain.push_back(plain[start + k]);
+        }
+        Bytes packed = pack(plain);
+        bool ok = false;
+        EXPECT_EQ(test::oracleDecompress(packed, kMaxRecordSize, ok), plain) << "distance " << distance;
+        EXPECT_EQ(unpack(packed), plain) << "distance " << distance;
+    }
+}
+
 TEST(PalmDocDecompress, MatchesReferenceOnRandomTokenStreams) {
     // Streams of every kind of token, valid and not, against the plain decoder.
     std::mt19937 rng(3);
