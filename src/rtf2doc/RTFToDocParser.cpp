@@ -414,16 +414,20 @@ int RTFToDocParser::handleDrawingObject(const RTFTokenKeyword& /*keyword*/) {
     return kRtfOk;
 }
 
+// "{\word text}": the text between the keyword's blank and the closing brace.
+static std::string groupArgument(const RTFTokenKeyword& keyword, const char* text, int length) {
+    std::size_t prefix = static_cast<std::size_t>(keyword.nameLength()) + 3;
+    std::string_view group(text, static_cast<std::size_t>(length));
+    if (group.size() <= prefix) return {};
+    return std::string(group.substr(prefix, group.size() - prefix - 1));
+}
+
 int RTFToDocParser::readBookmark(const RTFTokenKeyword& keyword) {
     std::unique_ptr<char[]> text;
     int length = 0;
     int rc = readGroupText(keyword, text, length, false);
     if (rc != kRtfOk) return rc;
-    // "{\bkmkstart name}": the name lies between the keyword's blank and the brace.
-    std::size_t prefix = static_cast<std::size_t>(keyword.nameLength()) + 3;
-    std::string_view group(text.get(), static_cast<std::size_t>(length));
-    std::string name;
-    if (group.size() > prefix) name.assign(group.substr(prefix, group.size() - prefix - 1));
+    std::string name = groupArgument(keyword, text.get(), length);
     onBookmark(name.c_str());
     return kRtfOk;
 }
@@ -433,10 +437,7 @@ int RTFToDocParser::handleAnnotationId(const RTFTokenKeyword& keyword) {
     int length = 0;
     int rc = readGroupText(keyword, text, length, true);
     if (rc != kRtfOk) return rc;
-    std::size_t prefix = static_cast<std::size_t>(keyword.nameLength()) + 3;
-    std::string_view group(text.get(), static_cast<std::size_t>(length));
-    annotationAuthor.clear();
-    if (group.size() > prefix) annotationAuthor.assign(group.substr(prefix, group.size() - prefix - 1));
+    annotationAuthor = groupArgument(keyword, text.get(), length);
     return kRtfOk;
 }
 
