@@ -63,6 +63,7 @@ Bytes incompressible() {
 struct Sample {
     std::vector<Bytes> records;
     std::vector<Bytes> packed;
+    bool roundTrips = true;  // every packed record decodes to its record
 };
 
 const Sample& sample(Shape shape) {
@@ -81,10 +82,26 @@ const Sample& sample(Shape shape) {
                 all.begin() + static_cast<std::ptrdiff_t>(at + vel::kMaxRecordSize));
         Bytes p(vel::palmDocCompressBound(r.size()));
         p.resize(vel::palmDocCompress(r, p));
+        Bytes back(vel::kMaxRecordSize);
+        if (vel::palmDocDecompress(p, back) != r.size() || back != r) s.roundTrips = false;
         s.records.push_back(std::move(r));
         s.packed.push_back(std::move(p));
     }
     return s;
+}
+
+// False (and the benchmark marked failed) when the input is missing or the
+// codec does not give the records back.
+bool usable(benchmark::State& state, const Sample& s) {
+    if (s.records.empty()) {
+        state.SkipWithError("no input (python3 and the shared generators are needed)");
+        return false;
+    }
+    if (!s.roundTrips) {
+        state.SkipWithError("a compressed record does not decode to its text");
+        return false;
+    }
+    return true;
 }
 
 void report(benchmark::State& state, const Sample& s) {
@@ -96,10 +113,7 @@ void report(benchmark::State& state, const Sample& s) {
 
 void encode(benchmark::State& state, Shape shape) {
     const Sample& s = sample(shape);
-    if (s.records.empty()) {
-        state.SkipWithError("no input (python3 and the shared generators are needed)");
-        return;
-    }
+    if (!usable(state, s)) return;
     Bytes out(vel::palmDocCompressBound(vel::kMaxRecordSize));
     std::size_t i = 0;
     for (auto _ : state) {
@@ -112,10 +126,7 @@ void encode(benchmark::State& state, Shape shape) {
 
 void encodeReference(benchmark::State& state, Shape shape) {
     const Sample& s = sample(shape);
-    if (s.records.empty()) {
-        state.SkipWithError("no input (python3 and the shared generators are needed)");
-        return;
-    }
+    if (!usable(state, s)) return;
     std::size_t i = 0;
     for (auto _ : state) {
         Bytes packed = vel::test::oracleCompress(s.records[i]);
@@ -127,10 +138,7 @@ void encodeReference(benchmark::State& state, Shape shape) {
 
 void decode(benchmark::State& state, Shape shape) {
     const Sample& s = sample(shape);
-    if (s.records.empty()) {
-        state.SkipWithError("no input (python3 and the shared generators are needed)");
-        return;
-    }
+    if (!usable(state, s)) return;
     Bytes out(vel::kMaxRecordSize);
     std::size_t i = 0;
     for (auto _ : state) {
