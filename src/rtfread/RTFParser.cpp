@@ -1,9 +1,12 @@
 #include "rtfread/RTFParser.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string_view>
 
 #include "rtfread/RTFKeywordTable.h"
 
@@ -122,6 +125,22 @@ int RTFParser::plainText(int ch) {
             if (!flushText()) return kRtfSyntax;
             length = 0;
         }
+        if (!mac) {
+            // The plain bytes waiting in the block, taken in one step.
+            for (;;) {
+                const std::string_view waiting = input.unread();
+                const std::size_t room = std::min<std::size_t>(waiting.size(), kMaxTextRun - length);
+                std::size_t k = 0;
+                while (k < room && kPlainByte[static_cast<unsigned char>(waiting[k])]) ++k;
+                std::memcpy(textBuffer.data() + length, waiting.data(), k);
+                input.skip(k);
+                length += static_cast<int>(k);
+                if (length < kMaxTextRun) break;
+                textLength = length;
+                if (!flushText()) return kRtfSyntax;
+                length = 0;
+            }
+        }
         ch = input.get();
         if (ch < 0 || !kPlainByte[ch]) break;
     }
@@ -161,6 +180,14 @@ bool RTFParser::readKeyword(RTFTokenKeyword& t) {
     int n = 0;
     do {
         if (n < RTFTokenKeyword::kMaxNameLength) t.nameText[n++] = static_cast<char>(ch);
+        // The letters waiting in the block, scanned in place.
+        const std::string_view waiting = input.unread();
+        std::size_t k = 0;
+        while (k < waiting.size() && isLetter(static_cast<unsigned char>(waiting[k]))) ++k;
+        const std::size_t kept = std::min<std::size_t>(k, static_cast<std::size_t>(RTFTokenKeyword::kMaxNameLength - n));
+        std::memcpy(t.nameText.data() + n, waiting.data(), kept);
+        n += static_cast<int>(kept);
+        input.skip(k);
         ch = input.get();
     } while (isLetter(ch));
     t.nameText[n] = '\0';

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <string_view>
 
 #include "streams/InputStream.h"
 
@@ -25,6 +27,14 @@ public:
         if (position == blockLength && refill() == 0) return -1;
         return static_cast<unsigned char>(block[position++]);
     }
+    // The bytes of the current block not read yet, none while pushed-back
+    // bytes wait: a caller may scan them in place and then skip what it took.
+    std::string_view unread() const {
+        if (pushBackCount > 0) return {};
+        return {block + position, static_cast<std::size_t>(blockLength - position)};
+    }
+    // Takes the first n bytes of unread() as read.
+    void skip(std::size_t n) { position += static_cast<int>(n); }
     // Steps back one byte; inside a block answers the block's own byte.
     int unget(int b);
     // Steps back one byte and makes b the next byte read (writes the block).
