@@ -272,6 +272,24 @@ TEST(RTFParser, WorksAcrossBlockBoundaries) {
     }
 }
 
+// Text runs and keywords are scanned in place within a block and byte by byte
+// across blocks: every block size gives the same events.
+TEST(RTFParser, LongRunsAndWordsReadTheSameInAnyBlocks) {
+    const std::string rtf = "{\\rtf1\\ansi " + std::string(5000, 'a') + "\\" + std::string(40, 'k') +
+                            "12 x\\b " + std::string(4094, 'c') + "\\b0\\par}";
+    std::string expected;
+    for (size_t block : {size_t{1}, size_t{3}, size_t{64}, size_t{4096}, size_t{1} << 16}) {
+        BlockInputStream in(rtf, block);
+        InputStreamBuffer buffer(in);
+        RecordingParser parser(buffer);
+        ASSERT_TRUE(parser.parse()) << block;
+        if (expected.empty()) expected = parser.log;
+        EXPECT_EQ(parser.log, expected) << block;
+    }
+    EXPECT_NE(expected.find("text(" + std::string(4095, 'a') + ")|text(" + std::string(905, 'a')), std::string::npos);
+    EXPECT_NE(expected.find("|bold(on)|text(" + std::string(4094, 'c') + ")|bold(off)|"), std::string::npos);
+}
+
 // Refuses every group end that changes the skipping flag.
 class StuckDestination : public RecordingParser {
 public:
