@@ -174,6 +174,24 @@ TEST(InputStreamBuffer, PutBackWritesTheBlockAndStackHoldsSixtyFour) {
     EXPECT_EQ(stack.get(), 'q');
 }
 
+TEST(InputStreamBuffer, UnreadShowsTheBlockRestButNotWhilePushedBytesWait) {
+    BlockStream source({"abcd", "ef"});
+    InputStreamBuffer buffer(source);
+    EXPECT_EQ(buffer.unread(), "");  // no block yet
+    EXPECT_EQ(buffer.get(), 'a');
+    EXPECT_EQ(buffer.unread(), "bcd");
+    buffer.skip(2);
+    EXPECT_EQ(buffer.unread(), "d");
+    EXPECT_EQ(buffer.get(), 'd');
+    EXPECT_EQ(buffer.unread(), "");
+    EXPECT_EQ(buffer.get(), 'e');  // block change
+    EXPECT_EQ(buffer.unget('e'), 'e');
+    EXPECT_EQ(buffer.unget('x'), 'x');  // pushed: it comes first
+    EXPECT_EQ(buffer.unread(), "");
+    EXPECT_EQ(buffer.get(), 'x');
+    EXPECT_EQ(buffer.unread(), "ef");
+}
+
 TEST(InputStreamBuffer, EmptyBlockEndsInput) {
     BlockStream source({"a", "", "b"});
     InputStreamBuffer buffer(source);
