@@ -175,12 +175,14 @@ std::size_t compressWith(const uint8_t* s, std::size_t n, uint8_t* destination, 
     first.fill(kEnd);
     // hashes[p] keeps each hash for the search.
     const std::size_t hashed = n >= kMinMatch ? n - 2 : 0;
-    for (std::size_t p = hashed; p-- > 0;) {
-        const uint32_t h = p + 4 <= n ? hash3Wide(s + p) : hash3(s + p);
+    const auto link = [&](std::size_t p, uint32_t h) {
         hashes[p] = static_cast<uint16_t>(h);
         next[p] = first[h];
         first[h] = static_cast<Index>(p);
-    }
+    };
+    // The last 3 bytes are read exactly; below them 4 are read at once.
+    if (hashed > 0) link(hashed - 1, hash3(s + hashed - 1));
+    for (std::size_t p = hashed > 0 ? hashed - 1 : 0; p-- > 0;) link(p, hash3Wide(s + p));
 
     TokenWriter out(destination);
     bool spacePending = false;
@@ -197,9 +199,26 @@ std::size_t compressWith(const uint8_t* s, std::size_t n, uint8_t* destination, 
             std::size_t p = first[h];
             while (p < win) p = next[p];
             first[h] = static_cast<Index>(p);
+#if defined(__SSE2__)
+            if (cap == kMaxMatch && n - cur >= 16) {
+                // The usual case: 16 bytes compared at once and the first
+                // that differs (or the cap) found without a branch; p < cur,
+                // so 16 bytes at p are readable.
+                const __m128i probe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+                for (; p < cur; p = next[p]) {
+                    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p));
+                    const auto equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, probe)));
+                    const auto len = static_cast<std::size_t>(std::countr_zero(~equal | (1u << kMaxMatch)));
+                    const bool longer = len > best;
+                    best = longer ? len : best;
+                    bestPos = longer ? p : bestPos;
+                    if (len == kMaxMatch) break;
+                }
+            } else
+#endif
             if (cap == kMaxMatch) {
-                // The usual case, without a branch on the data but the end:
-                // bytes 0..7 and 8..9 compared as words.
+                // Without SSE2 or near the end: bytes 0..7 and 8..9 compared
+                // as words, without a branch on the data but the end.
                 uint64_t c8;
                 uint16_t c2;
                 std::memcpy(&c8, c, 8);
