@@ -375,6 +375,19 @@ inline void copyPlain(uint8_t* d, const uint8_t* s, std::size_t n) {
 
 }  // namespace
 
+// The decoder runs about a tenth faster with the newer x86-64 instructions
+// (three-operand forms, bit scans without a zero check): it is built twice
+// and the loader picks the copy this processor can run.
+#if defined(__x86_64__) && defined(__linux__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define VEL_DECODER_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
+#endif
+#ifndef VEL_DECODER_CLONES
+#define VEL_DECODER_CLONES
+#endif
+
+VEL_DECODER_CLONES
 std::size_t palmDocDecompress(std::span<const uint8_t> source, std::span<uint8_t> destination) {
     const uint8_t* s = source.data();
     const std::size_t n = source.size();
