@@ -132,7 +132,7 @@ int RTFParser::plainText(int ch) {
                 const std::size_t room = std::min<std::size_t>(waiting.size(), kMaxTextRun - length);
                 std::size_t k = 0;
                 while (k < room && kPlainByte[static_cast<unsigned char>(waiting[k])]) ++k;
-                std::memcpy(textBuffer.data() + length, waiting.data(), k);
+                if (k > 0) std::memcpy(textBuffer.data() + length, waiting.data(), k);
                 input.skip(k);
                 length += static_cast<int>(k);
                 if (length < kMaxTextRun) break;
@@ -185,7 +185,7 @@ bool RTFParser::readKeyword(RTFTokenKeyword& t) {
         std::size_t k = 0;
         while (k < waiting.size() && isLetter(static_cast<unsigned char>(waiting[k]))) ++k;
         const std::size_t kept = std::min<std::size_t>(k, static_cast<std::size_t>(RTFTokenKeyword::kMaxNameLength - n));
-        std::memcpy(t.nameText.data() + n, waiting.data(), kept);
+        if (kept > 0) std::memcpy(t.nameText.data() + n, waiting.data(), kept);
         n += static_cast<int>(kept);
         input.skip(k);
         ch = input.get();
