@@ -1,4 +1,4 @@
-// The -d job on documents made from ../shared/bench/gen_rtf.py output of 1
+// The -d job on documents made from bench/gen_rtf.py output of 1
 // and 10 MB: read the document file and its companion, decompress, translate
 // and write the RTF file. The figure is RTF bytes written per second; the two
 // sizes show whether the cost grows linearly.
@@ -23,7 +23,7 @@ struct Documents {
     Documents() {
         for (int mb : {1, 10}) {
             std::string rtf = dir.file("in" + std::to_string(mb) + ".rtf");
-            std::string command = "python3 \"" VEL_SHARED_DIR "/bench/gen_rtf.py\" " +
+            std::string command = "python3 \"" VEL_BENCH_DIR "/gen_rtf.py\" " +
                                   std::to_string(mb) + " 1 > \"" + rtf + "\"";
             std::string doc = path(mb);
             if (std::system(command.c_str()) != 0 ||

@@ -18,9 +18,9 @@ using Bytes = std::vector<uint8_t>;
 
 enum class Shape { English, RichText, Rtf, Incompressible };
 
-// Output of one of the shared generators; empty when it cannot run.
+// Output of one of the input generators in bench/; empty when it cannot run.
 Bytes generated(const std::string& script, const std::string& args) {
-    std::string command = "python3 '" + std::string(VEL_SHARED_DIR) + "/bench/" + script + "' " + args;
+    std::string command = "python3 '" + std::string(VEL_BENCH_DIR) + "/" + script + "' " + args;
     Bytes out;
     if (std::FILE* p = popen(command.c_str(), "r")) {
         char buffer[65536];
@@ -94,7 +94,7 @@ const Sample& sample(Shape shape) {
 // codec does not give the records back.
 bool usable(benchmark::State& state, const Sample& s) {
     if (s.records.empty()) {
-        state.SkipWithError("no input (python3 and the shared generators are needed)");
+        state.SkipWithError("no input (python3 is needed to run the generators in bench/)");
         return false;
     }
     if (!s.roundTrips) {

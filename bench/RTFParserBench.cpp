@@ -1,5 +1,5 @@
 // The RTF parser on a 10 MB document of the kind word processors write,
-// generated at start by ../shared/bench/gen_rtf.py into a temporary folder.
+// generated at start by bench/gen_rtf.py into a temporary folder.
 // The subclass records nothing, so the figure is the parser's own cost:
 // RTF bytes read per second.
 #include <benchmark/benchmark.h>
@@ -60,7 +60,7 @@ private:
 // Generated once; the folder goes when the program ends.
 struct Input {
     Input() : path(dir.path() / "bench10.rtf") {
-        std::string command = "python3 \"" VEL_SHARED_DIR "/bench/gen_rtf.py\" 10 1 > \"" +
+        std::string command = "python3 \"" VEL_BENCH_DIR "/gen_rtf.py\" 10 1 > \"" +
                               path.string() + "\"";
         if (std::system(command.c_str()) != 0) {
             std::fprintf(stderr, "generating the benchmark input failed\n");

@@ -1,4 +1,4 @@
-// The RTF-to-document job on ../shared/bench/gen_rtf.py output of 1 and 10 MB:
+// The RTF-to-document job on bench/gen_rtf.py output of 1 and 10 MB:
 // read the RTF file, translate, compress and write the document and its
 // companion. The figure is RTF bytes read per second; the two sizes show
 // whether the cost grows linearly. peak_rss_MB is the peak memory of one
@@ -22,7 +22,7 @@ namespace {
 struct Inputs {
     Inputs() {
         for (int mb : {1, 10}) {
-            std::string command = "python3 \"" VEL_SHARED_DIR "/bench/gen_rtf.py\" " +
+            std::string command = "python3 \"" VEL_BENCH_DIR "/gen_rtf.py\" " +
                                   std::to_string(mb) + " 1 > \"" + path(mb) + "\"";
             if (std::system(command.c_str()) != 0) {
                 std::fprintf(stderr, "making the %d MB benchmark input failed\n", mb);

@@ -18,7 +18,7 @@ for depth in 100000 100001; do
 done
 
 for mb in 1 10 50; do
-    python3 "$repo/../shared/bench/gen_rtf.py" "$mb" 1 > "$tmp/g.rtf"
+    python3 "$repo/bench/gen_rtf.py" "$mb" 1 > "$tmp/g.rtf"
     echo "gen_rtf $mb MB to document: $(peak "$bin/velconv" "$tmp/g.rtf" "$tmp/g.pdb" T)"
     echo "  document ($(wc -c < "$tmp/g.pdb") bytes) to RTF: $(peak "$bin/velconv" -d "$tmp/g.pdb" "$tmp/back.rtf") ($(wc -c < "$tmp/back.rtf") bytes out)"
 done

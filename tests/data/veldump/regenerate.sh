@@ -7,7 +7,7 @@ build="${1:-$repo/build/release}"
 out="$repo/tests/data/veldump"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-"$build/bin/veldump" "$repo/../shared/corpus/palmdoc/phppdb_bookmark_test.pdb" > "$out/phppdb_bookmark_test.txt"
+"$build/bin/veldump" "$repo/tests/data/corpus/palmdoc/phppdb_bookmark_test.pdb" > "$out/phppdb_bookmark_test.txt"
 "$build/bin/velconv" "$repo/examples/sample.rtf" "$tmp/sample.pdb" Sample > /dev/null
 "$build/bin/veldump" "$tmp/sample.pdb" |
     sed -e 's/^  created .*/  created (date)/' -e 's/^  modified .*/  modified (date)/' -e "s|$tmp|DIR|" > "$out/sample.txt"
