@@ -4,30 +4,19 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-set(vel_install_targets vel_options velmora)
-foreach(lib vel_streams vel_pdb vel_doc vel_rtfread vel_writer vel_rtfwrite vel_doc2rtf vel_doc_rtf
-        vel_rtf2doc vel_cli)
-    if(TARGET ${lib})
-        list(APPEND vel_install_targets ${lib})
-    endif()
-endforeach()
+# The libraries, users after what they build on (the pkg-config file lists them reversed).
+set(vel_libraries vel_streams vel_pdb vel_doc vel_rtfread vel_writer vel_rtfwrite vel_doc2rtf vel_doc_rtf
+    vel_rtf2doc vel_cli)
 set_target_properties(velmora PROPERTIES EXPORT_NAME velmora)
 
-install(TARGETS ${vel_install_targets} EXPORT velmoraTargets
+install(TARGETS vel_options velmora ${vel_libraries} EXPORT velmoraTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-foreach(prog velconv veldump)
-    if(TARGET ${prog})
-        install(TARGETS ${prog} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    endif()
-endforeach()
+install(TARGETS velconv veldump RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/src/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/velmora
         FILES_MATCHING PATTERN "*.h")
-foreach(page velconv.1 veldump.1)
-    if(EXISTS ${CMAKE_SOURCE_DIR}/man/${page})
-        install(FILES ${CMAKE_SOURCE_DIR}/man/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-    endif()
-endforeach()
+install(FILES ${CMAKE_SOURCE_DIR}/man/velconv.1 ${CMAKE_SOURCE_DIR}/man/veldump.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 install(EXPORT velmoraTargets NAMESPACE velmora:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/velmora)
 configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/velmoraConfig.cmake.in
@@ -40,11 +29,10 @@ install(FILES ${CMAKE_BINARY_DIR}/velmoraConfig.cmake ${CMAKE_BINARY_DIR}/velmor
 
 # pkg-config: the libraries in link order (users first).
 set(vel_pc_libs "")
-foreach(lib vel_cli vel_rtf2doc vel_doc_rtf vel_doc2rtf vel_rtfwrite vel_writer vel_rtfread vel_doc
-        vel_pdb vel_streams)
-    if(TARGET ${lib})
-        string(APPEND vel_pc_libs " -l${lib}")
-    endif()
+set(vel_link_order ${vel_libraries})
+list(REVERSE vel_link_order)
+foreach(lib ${vel_link_order})
+    string(APPEND vel_pc_libs " -l${lib}")
 endforeach()
 configure_file(${CMAKE_SOURCE_DIR}/cmake/velmora.pc.in ${CMAKE_BINARY_DIR}/velmora.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/velmora.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
