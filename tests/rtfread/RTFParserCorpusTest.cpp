@@ -4,11 +4,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "RecordingParser.h"
 #include "rtfread/RTFFnCommentExtractor.h"
+#include "rtfread/RTFResult.h"
 #include "rtfread/RTFTableTextExtractor.h"
 #include "streams/FileInputStream.h"
 #include "streams/StringOutputStream.h"
@@ -52,23 +54,60 @@ TEST(RTFParserCorpus, EveryFileParsesToTheEnd) {
     }
 }
 
+struct ExtractResult {
+    bool ok;
+    int error;
+    std::string text;
+};
+
+template <typename Extractor>
+ExtractResult extract(const std::string& bytes, size_t blockSize) {
+    BlockInputStream in(bytes, blockSize);
+    InputStreamBuffer buffer(in);
+    StringOutputStream out;
+    Extractor extractor(buffer, out);
+    bool ok = extractor.parse();
+    return {ok, extractor.parseError(), out.text()};
+}
+
+// Corpus files the parsers refuse, with the code they refuse them with.
+const std::map<std::string, int> kRefusedFiles = {
+    // \bin10 takes ten raw bytes, one of them a closing brace: a group stays open.
+    {"tika_bin_control_word.rtf", kRtfUnclosedGroup},
+};
+
+// Both extractors read every file the main parser reads and refuse the others
+// with its code; the text they give does not depend on where input blocks end.
 TEST(RTFParserCorpus, ExtractorsReadEveryFile) {
+    int read = 0;
     for (const auto& path : corpusFiles()) {
-        SCOPED_TRACE(path.filename().string());
+        const std::string name = path.filename().string();
+        SCOPED_TRACE(name);
         std::string bytes = readFile(path);
+        auto refused = kRefusedFiles.find(name);
+        const int expected = refused == kRefusedFiles.end() ? kRtfOk : refused->second;
+
+        BlockInputStream in(bytes);
+        InputStreamBuffer buffer(in);
+        RecordingParser parser(buffer);
+        EXPECT_EQ(parser.parse(), expected == kRtfOk);
+        EXPECT_EQ(parser.parseError(), expected);
+
+        const ExtractResult results[] = {extract<RTFTableTextExtractor>(bytes, 1 << 16),
+                                         extract<RTFFnCommentExtractor>(bytes, 1 << 16)};
+        const ExtractResult inSmallBlocks[] = {extract<RTFTableTextExtractor>(bytes, 97),
+                                               extract<RTFFnCommentExtractor>(bytes, 97)};
         for (int kind = 0; kind < 2; ++kind) {
-            BlockInputStream in(bytes);
-            InputStreamBuffer buffer(in);
-            StringOutputStream out;
-            if (kind == 0) {
-                RTFTableTextExtractor e(buffer, out);
-                (void)e.parse();
-            } else {
-                RTFFnCommentExtractor e(buffer, out);
-                (void)e.parse();
-            }
+            SCOPED_TRACE(kind == 0 ? "table text" : "notes and comments");
+            EXPECT_EQ(results[kind].ok, expected == kRtfOk);
+            EXPECT_EQ(results[kind].error, expected);
+            EXPECT_EQ(inSmallBlocks[kind].ok, results[kind].ok);
+            EXPECT_EQ(inSmallBlocks[kind].error, results[kind].error);
+            EXPECT_TRUE(inSmallBlocks[kind].text == results[kind].text);
         }
+        if (expected == kRtfOk) ++read;
     }
+    EXPECT_GT(read, 100);
 }
 
 // Every prefix of a few small files is refused or read without a fault.
