@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
 #include "DocBytes.h"
 #include "TempDir.h"
@@ -42,11 +43,103 @@ std::string maskDates(const std::string& listing) {
     return masked;
 }
 
-// Listings checked in under tests/data/veldump/; tests/data/veldump/regenerate.sh remakes them.
+// Each expected line must appear in the listing, in this order (other lines
+// may come between).
+testing::AssertionResult hasLinesInOrder(const std::string& listing, const std::vector<std::string>& expected) {
+    std::istringstream in(listing);
+    std::string line;
+    std::size_t next = 0;
+    while (next < expected.size() && std::getline(in, line)) {
+        if (line == expected[next]) ++next;
+    }
+    if (next == expected.size()) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "missing, or out of order: \"" << expected[next] << "\" in\n" << listing;
+}
+
+// A PalmDOC file of another program. The bytes say: name "Bookmark Test", type
+// TEXt, creator REAd, both dates 0x80000000 (2^31 s after 1904-01-01), four
+// records at 0x70, 0x80, 0x548 and 0x55C in a file of 1392 bytes; the header
+// record holds version 1, text length 0x4C8, one record of at most 0x1000
+// bytes; the two bookmark records hold a 16-byte name and positions 0x101 and
+// 0x202.
+TEST(VelDump, ListsRealPalmDocFileAsItsBytesSay) {
+    DumpResult r = dump(std::string(VEL_CORPUS_DIR) + "/palmdoc/phppdb_bookmark_test.pdb", false);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(hasLinesInOrder(r.text, {
+        "database \"Bookmark Test\": type TEXt, creator REAd",
+        "  created 2147483648 (1972-01-19 03:14:08 UTC)",
+        "  modified 2147483648 (1972-01-19 03:14:08 UTC)",
+        "  backed up 0 (never)",
+        "records: 4 (1 header, 1 text, 2 bookmarks)",
+        "      0      112      16         0      0x00             -  header",
+        "      1      128    1224         0      0x00          1224  text (body)",
+        "      2     1352      20         0      0x00             -  bookmark",
+        "      3     1372      20         0      0x00             -  bookmark",
+        "header record: version 1 (uncompressed), text length 1224, 1 text records, record size 4096, position 0",
+        "bookmarks: 2",
+        "  \"Just Stored\" at 257",
+        "  \"Both - Stored\" at 514",
+        "plain text: \"Top of Document\\nTop of Document\\nTop of Document\\n\"...",
+    }));
+}
+
+// The document made from examples/sample.rtf. Its bytes say: type Vrch, creator
+// Velm, nine records; the header record (at 0x98) holds version 6, text length
+// 0x4D4 in eight records and the sizes 0x0A 0x39 0x4E 0x9F 0x41 0xB1 0x10 0x2A2.
+// The companion holds three records, the header record with text length 0x12E.
+// The rich-text lines follow from the RTF: its fonts and colours (the empty
+// first colour dropped), page size and margins in units of 144 twips, the
+// centred title, the bold word, the bookmark, the footnote, the annotation of
+// author VC, the table, the picture with its blipuid, and \sb240 as 12 pt.
+TEST(VelDump, ListsSampleDocumentAsItsSourceSays) {
+    test::TempDir dir;
+    std::string doc = dir.file("sample.pdb");
+    std::string command = std::string(VELCONV_PATH) + " " + VEL_SOURCE_DIR "/examples/sample.rtf " + doc +
+                          " Sample > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    DumpResult r = dump(doc, false);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(hasLinesInOrder(r.text, {
+        "database \"Sample\": type Vrch, creator Velm",
+        "records: 9 (1 header, 8 text, 0 bookmarks)",
+        "      0      152      32         0      0x00             -  header",
+        "      8      685     474         0      0x00           674  text (body)",
+        "header record: version 6 (compressed, rich), text length 1236, 8 text records, record size 4096, position 0",
+        "  sizes: 10 57 78 159 65 177 16 674",
+        "rich stream:",
+        "    font 0: \"Times New Roman\", charset 0, family roman, pitch 0",
+        "    font 1: \"Arial\", charset 0, family swiss, pitch 0",
+        "    colour 0: palette 0xd8, rgb 0 0 0",
+        "    colour 1: palette 0xd9, rgb 200 30 30",
+        "    colour 2: palette 0xda, rgb 20 90 200",
+        "  [settings] side block 7, page setup (10 bytes): paper 85x110, margins left 10 right 10 top 10 bottom 10, "
+        "gutter 0 (x144 twips), first page 1, flags 0x00",
+        "  [body] paragraph: centred, space before 0 pt, after 0 pt, indent left 0, first 0, right 0 (x36 twips), "
+        "style 0, line spacing auto, outline 0",
+        "  [body] run (17 bytes): font 1, size 36 half-points, colour 0, highlight 0, bold: \"A sample document\"",
+        "  [body] run (4 bytes): font 0, size 24 half-points, colour 0, highlight 0, bold: \"bold\"",
+        "  [body] run (3 bytes): font 0, size 24 half-points, colour 1, highlight 0: \"red\"",
+        "  [body] bookmark run: \"intro\"",
+        "  [body] footnote run: source 0: \" The footnote's text.\"",
+        "  [body] annotation run: source 0, author \"VC\": \"A reviewer's remark.\"",
+        "  [body] table run: source 0: \"Cell one\\tCell two\\t\\nCell three\\tCell four\\t\\n\"",
+        "  [body] picture run: index 0, name \"5eb63bbbe01eeed093cb22bb8f5acdc3\"",
+        "  [body] paragraph: left, space before 12 pt, after 0 pt, indent left 0, first 0, right 0 (x36 twips), "
+        "style 0, line spacing auto, outline 0",
+        "companion database \"Sample\": type Vrch, creator Velm",
+        "records: 3 (1 header, 2 text, 0 bookmarks)",
+        "header record: version 6 (compressed, rich), text length 302, 2 text records, record size 4096, position 0",
+        "  [side] side block 2, picture (296 bytes): name \"5eb63bbbe01eeed093cb22bb8f5acdc3\"",
+    }));
+    EXPECT_EQ(dump(doc, true).status, 0);
+}
+
+// Snapshots of the whole listings, taken from veldump itself
+// (tests/data/veldump/regenerate.sh): they catch any change of the listing.
 TEST(VelDump, ListsRealPalmDocFileAsCheckedIn) {
     DumpResult r = dump(std::string(VEL_CORPUS_DIR) + "/palmdoc/phppdb_bookmark_test.pdb", false);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.text, test::readFile(VEL_SOURCE_DIR "/tests/data/veldump/phppdb_bookmark_test.txt"));
+    EXPECT_EQ(r.text, test::readFile(VEL_SOURCE_DIR "/tests/data/veldump/phppdb_bookmark_test.snapshot.txt"));
 }
 
 TEST(VelDump, ListsSampleDocumentAsCheckedIn) {
@@ -57,7 +150,7 @@ TEST(VelDump, ListsSampleDocumentAsCheckedIn) {
     ASSERT_EQ(std::system(command.c_str()), 0);
     DumpResult r = dump(doc, false);
     EXPECT_EQ(r.status, 0);
-    std::string expected = test::readFile(VEL_SOURCE_DIR "/tests/data/veldump/sample.txt");
+    std::string expected = test::readFile(VEL_SOURCE_DIR "/tests/data/veldump/sample.snapshot.txt");
     // The companion's path is the temporary folder's.
     std::string got = maskDates(r.text);
     std::size_t at = got.find(dir.path().string());
