@@ -1,7 +1,8 @@
 // The -d job on documents made from bench/gen_rtf.py output of 1
 // and 10 MB: read the document file and its companion, decompress, translate
 // and write the RTF file. The figure is RTF bytes written per second; the two
-// sizes show whether the cost grows linearly.
+// sizes show whether the cost grows linearly. Before timing, each benchmark
+// checks the RTF it makes against the reference.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "BenchCheck.h"
 #include "TempDir.h"
 #include "cli/DocConverter.h"
 #include "cli/ErrorCode.h"
@@ -43,11 +45,31 @@ const Documents& documents() {
     return docs;
 }
 
+// The RTF file made from the document of 1 or 10 MB and its companion, and
+// the RTF of the document alone (no companion: no picture data).
+vel::bench::Reference rtfReference(int mb) {
+    return mb == 1 ? vel::bench::Reference{1372366, 0xa1fffbf525cfb9c7}
+                   : vel::bench::Reference{13841762, 0x4f6b4f09bceed756};
+}
+vel::bench::Reference rtfWithoutCompanionReference(int mb) {
+    return mb == 1 ? vel::bench::Reference{1320565, 0x9a19554689f4f8c2}
+                   : vel::bench::Reference{13450661, 0xd2c262f7eb235ecd};
+}
+
 void DocToRtf(benchmark::State& state) {
     const Documents& docs = documents();
     int mb = static_cast<int>(state.range(0));
     std::string in = docs.path(mb);
     std::string out = docs.dir.file("out" + std::to_string(mb) + ".rtf");
+    if (!vel::convertDocToRtf(in.c_str(), out.c_str(), nullptr)) {
+        state.SkipWithError("conversion failed");
+        return;
+    }
+    if (std::string problem = vel::bench::compare("the RTF file", vel::bench::readFile(out), rtfReference(mb));
+        !problem.empty()) {
+        state.SkipWithError(problem.c_str());
+        return;
+    }
     for (auto _ : state) {
         if (!vel::convertDocToRtf(in.c_str(), out.c_str(), nullptr)) {
             state.SkipWithError("conversion failed");
@@ -65,12 +87,25 @@ BENCHMARK(DocToRtf)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 // written to memory, so file reading and writing are left out.
 void TranslateInMemory(benchmark::State& state) {
     const Documents& docs = documents();
-    std::string in = docs.path(static_cast<int>(state.range(0)));
+    int mb = static_cast<int>(state.range(0));
+    std::string in = docs.path(mb);
     vel::FileInputStream file;
     vel::DocPDB document("");
     if (!file.open(in.c_str()) || !document.read(file) || !document.decompress()) {
         state.SkipWithError("reading the document failed");
         return;
+    }
+    {
+        vel::StringOutputStream out;
+        if (!document.toRtfStream(out, nullptr, 0, 1252)) {
+            state.SkipWithError("conversion failed");
+            return;
+        }
+        std::string problem = vel::bench::compare("the RTF", out.text(), rtfWithoutCompanionReference(mb));
+        if (!problem.empty()) {
+            state.SkipWithError(problem.c_str());
+            return;
+        }
     }
     int64_t rtfBytes = 0;
     for (auto _ : state) {

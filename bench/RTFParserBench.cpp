@@ -1,7 +1,8 @@
 // The RTF parser on a 10 MB document of the kind word processors write,
 // generated at start by bench/gen_rtf.py into a temporary folder.
 // The subclass records nothing, so the figure is the parser's own cost:
-// RTF bytes read per second.
+// RTF bytes read per second. Before timing, each benchmark checks the text
+// and the paragraph count one parse gives against the reference.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <iterator>
 #include <string>
 
+#include "BenchCheck.h"
 #include "TempDir.h"
 #include "rtfread/RTFParser.h"
 #include "streams/FileInputStream.h"
@@ -34,6 +36,32 @@ public:
     long textBytes = 0;
     long paragraphs = 0;
 };
+
+// Also keeps the text, for the check before timing.
+class CheckingParser : public CountingParser {
+public:
+    using CountingParser::CountingParser;
+    bool onText(const char* text, int length) override {
+        collected.append(text, static_cast<std::size_t>(length));
+        return CountingParser::onText(text, length);
+    }
+    std::string collected;
+};
+
+// The text of the 10 MB input, and its paragraph count.
+constexpr vel::bench::Reference kText{5515093, 0xcbc5fa1a1e39d175};
+constexpr long kParagraphs = 17298;
+
+// Empty when one parse gives the reference text and paragraphs; else the message.
+std::string checkOutput(vel::InputStream& stream) {
+    vel::InputStreamBuffer buffer(stream);
+    CheckingParser parser(buffer);
+    if (!parser.parse()) return "parse failed";
+    if (parser.paragraphs != kParagraphs) {
+        return std::to_string(parser.paragraphs) + " paragraphs, the reference has " + std::to_string(kParagraphs);
+    }
+    return vel::bench::compare("the text", parser.collected, kText);
+}
 
 // Hands out an in-memory document in 64 KiB blocks, as a file stream does.
 class MemoryBlockStream : public vel::InputStream {
@@ -90,6 +118,13 @@ void parseOnce(vel::InputStream& stream, benchmark::State& state, long& paragrap
 void BM_ParseRtfFromMemory(benchmark::State& state) {
     const Input& in = input();
     long paragraphs = 0;
+    {
+        MemoryBlockStream stream(in.bytes);
+        if (std::string problem = checkOutput(stream); !problem.empty()) {
+            state.SkipWithError(problem.c_str());
+            return;
+        }
+    }
     for (auto _ : state) {
         MemoryBlockStream stream(in.bytes);
         parseOnce(stream, state, paragraphs);
@@ -102,6 +137,14 @@ BENCHMARK(BM_ParseRtfFromMemory)->Unit(benchmark::kMillisecond);
 void BM_ParseRtfFromFile(benchmark::State& state) {
     const Input& in = input();
     long paragraphs = 0;
+    {
+        vel::FileInputStream stream;
+        std::string problem = stream.open(in.path.string().c_str()) ? checkOutput(stream) : "open failed";
+        if (!problem.empty()) {
+            state.SkipWithError(problem.c_str());
+            return;
+        }
+    }
     for (auto _ : state) {
         vel::FileInputStream stream;
         if (!stream.open(in.path.string().c_str())) state.SkipWithError("open failed");

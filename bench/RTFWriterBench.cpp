@@ -1,6 +1,7 @@
 // The RTF writer on the path a converted document takes: per paragraph a
 // paragraph record, per run a character record and its escaped text. The
-// figure is RTF bytes written per second.
+// figure is RTF bytes written per second. Before timing, each benchmark checks
+// the RTF it writes against the reference.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -8,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "BenchCheck.h"
+#include "TempDir.h"
 #include "rtfwrite/RTFWriter.h"
 #include "streams/FileOutputStream.h"
 #include "streams/StringOutputStream.h"
@@ -77,8 +80,25 @@ bool writeDocument(vel::RTFWriter& writer, const std::vector<Paragraph>& documen
     return writer.endDocument() && ok;
 }
 
+// The RTF of the document of 1 or 10 MiB of text.
+vel::bench::Reference rtfReference(int64_t mebibytes) {
+    return mebibytes == 1 ? vel::bench::Reference{2058629, 0xc55d5b584971caab}
+                          : vel::bench::Reference{20617700, 0xba78b7a8afae225f};
+}
+
 void BM_RTFWriterToString(benchmark::State& state) {
     const auto document = makeDocument(static_cast<std::size_t>(state.range(0)) << 20);
+    {
+        vel::StringOutputStream out;
+        vel::RTFWriter writer(out, true, 0, 1252);
+        std::string problem = writeDocument(writer, document)
+                                  ? vel::bench::compare("the RTF", out.text(), rtfReference(state.range(0)))
+                                  : "write failed";
+        if (!problem.empty()) {
+            state.SkipWithError(problem.c_str());
+            return;
+        }
+    }
     std::size_t written = 0;
     for (auto _ : state) {
         vel::StringOutputStream out;
@@ -94,6 +114,22 @@ BENCHMARK(BM_RTFWriterToString)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
 void BM_RTFWriterToFile(benchmark::State& state) {
     const auto document = makeDocument(static_cast<std::size_t>(state.range(0)) << 20);
+    {
+        vel::test::TempDir dir;
+        const std::string path = dir.file("check.rtf");
+        vel::FileOutputStream out;
+        std::string problem = "write failed";
+        if (out.open(path.c_str())) {
+            vel::RTFWriter writer(out, true, 0, 1252);
+            if (writeDocument(writer, document) && out.finish()) {
+                problem = vel::bench::compare("the RTF file", vel::bench::readFile(path), rtfReference(state.range(0)));
+            }
+        }
+        if (!problem.empty()) {
+            state.SkipWithError(problem.c_str());
+            return;
+        }
+    }
     std::size_t written = 0;
     for (auto _ : state) {
         vel::FileOutputStream out;

@@ -2,7 +2,8 @@
 // read the RTF file, translate, compress and write the document and its
 // companion. The figure is RTF bytes read per second; the two sizes show
 // whether the cost grows linearly. peak_rss_MB is the peak memory of one
-// conversion run alone in a child process.
+// conversion run alone in a child process. Before timing, the document and
+// its companion are checked against the reference.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <string>
 
+#include "BenchCheck.h"
 #include "TempDir.h"
 #include "cli/DocConverter.h"
 
@@ -44,6 +46,31 @@ bool convert(const std::string& in, const std::string& out) {
                                 false, 0, true);
 }
 
+// The document and the companion made from the RTF of 1 or 10 MB, their dates set to zero.
+struct Outputs {
+    vel::bench::Reference document;
+    vel::bench::Reference companion;
+};
+Outputs reference(int mb) {
+    return mb == 1 ? Outputs{{460111, 0x156b598da1f85de1}, {30758, 0xe3ed7b53abcb61ba}}
+                   : Outputs{{4687352, 0x5fc20c1787eb4c50}, {37042, 0xc3dfa761bcc6f846}};
+}
+
+// Empty when one conversion gives the reference; else the message.
+std::string checkOutput(const Inputs& files, int mb) {
+    std::string doc = files.dir.file("check" + std::to_string(mb) + ".pdb");
+    std::string companion = files.dir.file("check" + std::to_string(mb) + ".dat");
+    if (!convert(files.path(mb), doc)) return "conversion failed";
+    const Outputs expected = reference(mb);
+    std::string problem =
+        vel::bench::compare("the document", vel::bench::withoutDates(vel::bench::readFile(doc)), expected.document);
+    if (problem.empty()) {
+        problem = vel::bench::compare("the companion", vel::bench::withoutDates(vel::bench::readFile(companion)),
+                                      expected.companion);
+    }
+    return problem;
+}
+
 // Peak resident memory in MB of one conversion in a fresh child process; -1
 // when it could not be measured.
 double childPeakMegabytes(const std::string& in, const std::string& out) {
@@ -63,6 +90,10 @@ void RtfToDoc(benchmark::State& state) {
     int mb = static_cast<int>(state.range(0));
     std::string in = files.path(mb);
     std::string out = files.dir.file("out" + std::to_string(mb) + ".pdb");
+    if (std::string problem = checkOutput(files, mb); !problem.empty()) {
+        state.SkipWithError(problem.c_str());
+        return;
+    }
     for (auto _ : state) {
         if (!convert(in, out)) {
             state.SkipWithError("conversion failed");

@@ -2,15 +2,19 @@
 // per paragraph a few paragraph settings, then runs of prose with character
 // format changes, now and then a bookmark or a footnote. The figure is text
 // bytes taken per second, from the first event to the end of endDocument.
+// Before timing, each benchmark checks what one run writes against the
+// reference.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "BenchCheck.h"
 #include "doc/DocOutputStream.h"
 #include "doc/DocPDB.h"
 #include "streams/OutputStream.h"
+#include "streams/StringOutputStream.h"
 #include "writer/VelBinWriter.h"
 
 namespace {
@@ -89,7 +93,42 @@ size_t feed(VelBinWriter& w, size_t textBytes) {
     return written;
 }
 
+// What one run writes for 1 or 10 MB of text: the rich stream and the
+// companion's stream; and the two databases, their dates set to zero.
+struct Outputs {
+    vel::bench::Reference document;
+    vel::bench::Reference companion;
+};
+Outputs streamReference(int64_t textBytes) {
+    // No pictures: the companion's stream stays empty.
+    const vel::bench::Reference empty{0, vel::bench::fnv1a({})};
+    return textBytes == 1'000'000 ? Outputs{{1115267, 0xbb7b796f14cedf18}, empty}
+                                  : Outputs{{11149953, 0x13b9c684a731cd57}, empty};
+}
+Outputs databaseReference(int64_t textBytes) {
+    return textBytes == 1'000'000 ? Outputs{{1118680, 0x042902fe447dbaf9}, {114, 0x5d2f0dab6d9abd34}}
+                                  : Outputs{{11182993, 0xf3fccb7f537af059}, {114, 0x5d2f0dab6d9abd34}};
+}
+
+// Empty when both outputs are the reference's; else the message.
+std::string compareOutputs(const std::string& document, const std::string& companion, const Outputs& expected) {
+    std::string problem = vel::bench::compare("the document", document, expected.document);
+    return problem.empty() ? vel::bench::compare("the companion", companion, expected.companion) : problem;
+}
+
 void BM_VelBinWriterToNullStream(benchmark::State& state) {
+    {
+        StringOutputStream doc, companion;
+        VelBinWriter w(doc, companion, false, false);
+        feed(w, static_cast<size_t>(state.range(0)));
+        std::string problem = w.endDocument()
+                                  ? compareOutputs(doc.text(), companion.text(), streamReference(state.range(0)))
+                                  : "endDocument failed";
+        if (!problem.empty()) {
+            state.SkipWithError(problem.c_str());
+            return;
+        }
+    }
     size_t bytes = 0;
     for (auto _ : state) {
         NullStream doc, companion;
@@ -102,6 +141,23 @@ void BM_VelBinWriterToNullStream(benchmark::State& state) {
 BENCHMARK(BM_VelBinWriterToNullStream)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
 
 void BM_VelBinWriterToDocumentDatabase(benchmark::State& state) {
+    {
+        DocPDB main("main"), companionDb("companion");
+        DocOutputStream doc(main), companion(companionDb);
+        VelBinWriter w(doc, companion, false, false);
+        feed(w, static_cast<size_t>(state.range(0)));
+        StringOutputStream mainBytes, companionBytes;
+        std::string problem = "writing the databases failed";
+        if (w.endDocument() && main.write(mainBytes) && companionDb.write(companionBytes)) {
+            problem = compareOutputs(vel::bench::withoutDates(mainBytes.text()),
+                                     vel::bench::withoutDates(companionBytes.text()),
+                                     databaseReference(state.range(0)));
+        }
+        if (!problem.empty()) {
+            state.SkipWithError(problem.c_str());
+            return;
+        }
+    }
     size_t bytes = 0;
     for (auto _ : state) {
         DocPDB main("main"), companionDb("companion");
