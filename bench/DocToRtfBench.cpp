@@ -13,6 +13,7 @@
 #include "cli/DocConverter.h"
 #include "cli/ErrorCode.h"
 #include "doc/DocPDB.h"
+#include "doc2rtf/DocPDBToRtf.h"
 #include "streams/FileInputStream.h"
 #include "streams/StringOutputStream.h"
 
@@ -75,7 +76,7 @@ void TranslateInMemory(benchmark::State& state) {
     int64_t rtfBytes = 0;
     for (auto _ : state) {
         vel::StringOutputStream out;
-        if (!document.toRtfStream(out, nullptr, 0, 1252)) {
+        if (!vel::toRtfStream(document, out, nullptr, 0, 1252)) {
             state.SkipWithError("conversion failed");
             return;
         }

@@ -7,6 +7,7 @@
 #include "cli/ErrorCode.h"
 #include "doc/DocInputStream.h"
 #include "doc/DocPDB.h"
+#include "doc2rtf/DocPDBToRtf.h"
 #include "streams/FileInputStream.h"
 #include "streams/OutputStream.h"
 
@@ -86,7 +87,7 @@ bool DocConverter::toRtf() {
     }
 
     BlockOutputStream rtf(output);
-    bool converted = document.toRtfStream(rtf, usable ? &companionStream : nullptr, 0, 1252);
+    bool converted = toRtfStream(document, rtf, usable ? &companionStream : nullptr, 0, 1252);
     // Flushing and closing are checked too: a full disk fails the job.
     bool written = rtf.flush() != -1 && output.finish();
     if (!converted || !written) return setErrorCode(kWriteFailed);

@@ -49,12 +49,6 @@ public:
     // Never the header (i = 0).
     bool deleteRecord(unsigned i) override;
 
-    // Defined with the conversion to RTF, outside this library; non-virtual
-    // so that the database links without it.
-    bool toRtfStream(OutputStream& out, InputStream* companion, int charset, int16_t codePage);
-    bool plainToRtf(OutputStream& out, int charset, int16_t codePage);
-    virtual bool reservedCheck() { return true; }
-
     // T: the records between the header and the bookmarks.
     uint16_t textRecordCount() const;
     // Text index i (from 0) is record i + 1; i below textRecordCount().

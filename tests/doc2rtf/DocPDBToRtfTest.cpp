@@ -1,3 +1,5 @@
+#include "doc2rtf/DocPDBToRtf.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -32,7 +34,7 @@ void fill(DocPDB& db, DocOutputStream& out, const std::string& text, const std::
 
 std::string toRtf(DocPDB& db, bool expectOk = true) {
     StringOutputStream out;
-    EXPECT_EQ(db.toRtfStream(out, nullptr, 0, 1252), expectOk);
+    EXPECT_EQ(toRtfStream(db, out, nullptr, 0, 1252), expectOk);
     return out.text();
 }
 
@@ -124,7 +126,7 @@ TEST(ToRtfStream, CompanionPicturesReachTheDocument) {
 
     DocInputStream companionStream(companion);
     StringOutputStream rtf;
-    ASSERT_TRUE(db.toRtfStream(rtf, &companionStream, 0, 1252));
+    ASSERT_TRUE(toRtfStream(db, rtf, &companionStream, 0, 1252));
     EXPECT_NE(rtf.text().find("{\\pict Z} }"), std::string::npos) << rtf.text();
 }
 
