@@ -14,18 +14,12 @@
 
 namespace vel {
 
-namespace {
-
-// The same file under two names (./a, a hard or symbolic link) is detected by
-// identity; a path that does not exist yet cannot be the other file.
-bool sameFile(const std::string& a, const std::string& b) {
+bool isSameFile(const std::string& a, const std::string& b) {
     if (a == b) return true;
     std::error_code ec;
     bool same = std::filesystem::equivalent(a, b, ec);
     return !ec && same;
 }
-
-}  // namespace
 
 AbstractConverter::AbstractConverter(const char* inputPath, const char* outputPath,
                                      const char* companionDir)
@@ -39,7 +33,7 @@ AbstractConverter::~AbstractConverter() {
 }
 
 bool AbstractConverter::open() {
-    if (sameFile(inputPath, outputPath)) return setErrorCode(kSamePath);
+    if (isSameFile(inputPath, outputPath)) return setErrorCode(kSamePath);
     if (!input.open(inputPath.c_str())) return setErrorCode(kCannotOpen);
     if (!output.open(outputPath.c_str())) return setErrorCode(kCannotOpen);
     return setErrorCode(kOk);
@@ -119,7 +113,7 @@ bool DocConverter::toDatabase(const char* title, bool compress, bool preserveSty
     if (!companion.compress()) return setErrorCode(kCompressionFailed);
     std::string path = companionPath(outputPath, companionDir.c_str());
     // The companion must overwrite neither the document just written nor the input.
-    if (sameFile(path, outputPath) || sameFile(path, inputPath)) return setErrorCode(kWriteFailed);
+    if (isSameFile(path, outputPath) || isSameFile(path, inputPath)) return setErrorCode(kWriteFailed);
     FileOutputStream companionFile;
     if (!companionFile.open(path.c_str())) return setErrorCode(kCannotOpen);
     if (!writeAndFinish(companion, companionFile)) return setErrorCode(kWriteFailed);

@@ -50,6 +50,10 @@ public:
 // null or empty.
 std::string companionPath(const std::string& referencePath, const char* directory);
 
+// The same file under two names (./a, a hard or symbolic link) is detected by
+// identity; a path that does not exist yet cannot be the other file.
+bool isSameFile(const std::string& a, const std::string& b);
+
 // The jobs the command line runs; each answers true on success and leaves its
 // code in errorCode().
 bool convertRtfToDoc(const char* input, const char* output, const char* companionDir,

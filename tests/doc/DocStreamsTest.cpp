@@ -108,6 +108,25 @@ TEST(DocInputStream, HandsOutOneRecordPerBlock) {
     EXPECT_EQ(in.nextBlock(&data, &length), 4096);
 }
 
+TEST(DocInputStream, TellsTheCategoryOfTheBlockHandedOut) {
+    DocPDB pdb("Doc");
+    DocOutputStream out(pdb);
+    ASSERT_TRUE(out.setCategory(2));
+    out.writeString("s");
+    ASSERT_TRUE(out.setCategory(1));  // left empty: skipped, its category never shows
+    ASSERT_TRUE(out.setCategory(0));
+    out.writeString("b");
+    DocInputStream in(pdb);
+    EXPECT_EQ(in.category(), 0);
+    const char* data = nullptr;
+    int length = 0;
+    ASSERT_EQ(in.nextBlock(&data, &length), 1);
+    EXPECT_EQ(in.category(), 2);
+    ASSERT_EQ(in.nextBlock(&data, &length), 1);
+    EXPECT_EQ(in.category(), 0);
+    EXPECT_EQ(*data, 'b');
+}
+
 TEST(DocInputStream, EmptyRecordDoesNotEndTheText) {
     DocPDB pdb("Doc");
     DocOutputStream out(pdb);
