@@ -11,7 +11,7 @@
 
 #include "TempDir.h"
 #include "cli/DocConverter.h"
-#include "cli/ErrorCode.h"
+#include "cli/ExitCode.h"
 #include "doc/DocPDB.h"
 #include "doc2rtf/DocPDBToRtf.h"
 #include "streams/FileInputStream.h"
@@ -27,9 +27,12 @@ struct Documents {
             std::string command = "python3 \"" VEL_SHARED_DIR "/bench/gen_rtf.py\" " +
                                   std::to_string(mb) + " 1 > \"" + rtf + "\"";
             std::string doc = path(mb);
+            vel::RtfToDocOptions options;
+            options.input = rtf.c_str();
+            options.output = doc.c_str();
+            options.title = "Benchmark";
             if (std::system(command.c_str()) != 0 ||
-                !vel::convertRtfToDoc(rtf.c_str(), doc.c_str(), nullptr, "Benchmark", true, false,
-                                      false, false, 0, true)) {
+                vel::convertRtfToDoc(options) != vel::ExitCode::Ok) {
                 std::fprintf(stderr, "making the %d MB benchmark document failed\n", mb);
                 std::exit(1);
             }
@@ -50,7 +53,7 @@ void DocToRtf(benchmark::State& state) {
     std::string in = docs.path(mb);
     std::string out = docs.dir.file("out" + std::to_string(mb) + ".rtf");
     for (auto _ : state) {
-        if (!vel::convertDocToRtf(in.c_str(), out.c_str(), nullptr)) {
+        if (vel::convertDocToRtf(in.c_str(), out.c_str(), nullptr) != vel::ExitCode::Ok) {
             state.SkipWithError("conversion failed");
             return;
         }

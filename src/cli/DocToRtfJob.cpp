@@ -1,7 +1,6 @@
 #include <string>
 
 #include "cli/DocConverter.h"
-#include "cli/ErrorCode.h"
 #include "doc/DocInputStream.h"
 #include "doc/DocPDB.h"
 #include "doc2rtf/DocPDBToRtf.h"
@@ -10,14 +9,14 @@
 
 namespace vel {
 
-bool DocConverter::toRtf() {
+ExitCode DocConverter::toRtf() {
     std::string companion = companionPath(inputPath, companionDir.c_str());
     // Opening the output truncates it: it must not be the companion still to be read.
-    if (isSameFile(outputPath, companion)) return setErrorCode(kSamePath);
-    if (!open()) return false;
+    if (isSameFile(outputPath, companion)) return ExitCode::SamePath;
+    if (ExitCode opened = open(); opened != ExitCode::Ok) return opened;
 
     DocPDB document("");
-    if (!document.read(input)) return setErrorCode(kNotADocument);
+    if (!document.read(input)) return ExitCode::NotADocument;
 
     // A missing or unreadable companion is no error: the document converts
     // without its pictures.
@@ -34,11 +33,10 @@ bool DocConverter::toRtf() {
     bool converted = toRtfStream(document, rtf, usable ? &companionStream : nullptr, 0, 1252);
     // Flushing and closing are checked too: a full disk fails the job.
     bool written = rtf.flush() != -1 && output.finish();
-    if (!converted || !written) return setErrorCode(kWriteFailed);
-    return setErrorCode(kOk);
+    return converted && written ? ExitCode::Ok : ExitCode::WriteFailed;
 }
 
-bool convertDocToRtf(const char* input, const char* output, const char* companionDir) {
+ExitCode convertDocToRtf(const char* input, const char* output, const char* companionDir) {
     DocConverter converter(input, output, companionDir);
     return converter.toRtf();
 }

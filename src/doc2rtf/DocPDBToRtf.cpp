@@ -40,12 +40,12 @@ bool plainToRtf(DocPDB& document, OutputStream& out, int charset, int16_t codePa
     bool rtf = document.isRtfText();
     RTFWriter writer(out, !rtf, charset, static_cast<uint16_t>(codePage));
     if (!rtf) {
-        writer.beginDocument();
-        out.put('\n');
-        writer.beginFontTable();
-        writer.writeFontEntry("Times New Roman", static_cast<uint8_t>(charset), 0x10, 0);
-        writer.endFontTable();
-        out.put('\n');
+        // The prologue: a document of one font.
+        bool written =
+            writer.beginDocument() && out.put('\n') != -1 && writer.beginFontTable() &&
+            writer.writeFontEntry("Times New Roman", static_cast<uint8_t>(charset), 0x10, 0) &&
+            writer.endFontTable() && out.put('\n') != -1;
+        if (!written) return false;
     }
 
     // The first bookmark at each position, in text order, so that the text

@@ -17,15 +17,15 @@ public:
     // target is borrowed and must outlive this stream.
     explicit BlockOutputStream(OutputStream& target);
 
-    int put(int b) override;
-    int writeString(const char* s) override;
+    [[nodiscard]] int put(int b) override;
+    [[nodiscard]] int writeString(const char* s) override;
     // A write of a whole block or more goes straight to the target.
-    int writeBytes(const char* buffer, unsigned n) override;
+    [[nodiscard]] int writeBytes(const char* buffer, unsigned n) override;
     // Writes the bytes held, then flushes the target.
-    int flush() override;
+    [[nodiscard]] int flush() override;
 
 private:
-    bool drain();
+    [[nodiscard]] bool drain();
 
     OutputStream& target;  // borrowed
     std::vector<char> block;
