@@ -5,7 +5,7 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(vel_install_targets vel_options velmora)
-foreach(lib vel_streams vel_pdb vel_doc vel_rtfread vel_writer vel_rtfwrite vel_doc2rtf vel_doc_rtf
+foreach(lib vel_streams vel_pdb vel_doc vel_rtfread vel_writer vel_rtfwrite vel_doc2rtf
         vel_rtf2doc vel_cli)
     if(TARGET ${lib})
         list(APPEND vel_install_targets ${lib})
@@ -40,7 +40,7 @@ install(FILES ${CMAKE_BINARY_DIR}/velmoraConfig.cmake ${CMAKE_BINARY_DIR}/velmor
 
 # pkg-config: the libraries in link order (users first).
 set(vel_pc_libs "")
-foreach(lib vel_cli vel_rtf2doc vel_doc_rtf vel_doc2rtf vel_rtfwrite vel_writer vel_rtfread vel_doc
+foreach(lib vel_cli vel_rtf2doc vel_doc2rtf vel_rtfwrite vel_writer vel_rtfread vel_doc
         vel_pdb vel_streams)
     if(TARGET ${lib})
         string(APPEND vel_pc_libs " -l${lib}")
