@@ -13,8 +13,9 @@
 #include "BenchCheck.h"
 #include "TempDir.h"
 #include "cli/DocConverter.h"
-#include "cli/ErrorCode.h"
+#include "cli/ExitCode.h"
 #include "doc/DocPDB.h"
+#include "doc2rtf/DocPDBToRtf.h"
 #include "streams/FileInputStream.h"
 #include "streams/StringOutputStream.h"
 
@@ -28,9 +29,12 @@ struct Documents {
             std::string command = "python3 \"" VEL_BENCH_DIR "/gen_rtf.py\" " +
                                   std::to_string(mb) + " 1 > \"" + rtf + "\"";
             std::string doc = path(mb);
+            vel::RtfToDocOptions options;
+            options.input = rtf.c_str();
+            options.output = doc.c_str();
+            options.title = "Benchmark";
             if (std::system(command.c_str()) != 0 ||
-                !vel::convertRtfToDoc(rtf.c_str(), doc.c_str(), nullptr, "Benchmark", true, false,
-                                      false, false, 0, true)) {
+                vel::convertRtfToDoc(options) != vel::ExitCode::Ok) {
                 std::fprintf(stderr, "making the %d MB benchmark document failed\n", mb);
                 std::exit(1);
             }
@@ -61,7 +65,7 @@ void DocToRtf(benchmark::State& state) {
     int mb = static_cast<int>(state.range(0));
     std::string in = docs.path(mb);
     std::string out = docs.dir.file("out" + std::to_string(mb) + ".rtf");
-    if (!vel::convertDocToRtf(in.c_str(), out.c_str(), nullptr)) {
+    if (vel::convertDocToRtf(in.c_str(), out.c_str(), nullptr) != vel::ExitCode::Ok) {
         state.SkipWithError("conversion failed");
         return;
     }
@@ -71,7 +75,7 @@ void DocToRtf(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        if (!vel::convertDocToRtf(in.c_str(), out.c_str(), nullptr)) {
+        if (vel::convertDocToRtf(in.c_str(), out.c_str(), nullptr) != vel::ExitCode::Ok) {
             state.SkipWithError("conversion failed");
             return;
         }
@@ -97,7 +101,7 @@ void TranslateInMemory(benchmark::State& state) {
     }
     {
         vel::StringOutputStream out;
-        if (!document.toRtfStream(out, nullptr, 0, 1252)) {
+        if (!vel::toRtfStream(document, out, nullptr, 0, 1252)) {
             state.SkipWithError("conversion failed");
             return;
         }
@@ -110,7 +114,7 @@ void TranslateInMemory(benchmark::State& state) {
     int64_t rtfBytes = 0;
     for (auto _ : state) {
         vel::StringOutputStream out;
-        if (!document.toRtfStream(out, nullptr, 0, 1252)) {
+        if (!vel::toRtfStream(document, out, nullptr, 0, 1252)) {
             state.SkipWithError("conversion failed");
             return;
         }

@@ -42,8 +42,11 @@ const Inputs& inputs() {
 }
 
 bool convert(const std::string& in, const std::string& out) {
-    return vel::convertRtfToDoc(in.c_str(), out.c_str(), nullptr, "Benchmark", true, false, false,
-                                false, 0, true);
+    vel::RtfToDocOptions options;
+    options.input = in.c_str();
+    options.output = out.c_str();
+    options.title = "Benchmark";
+    return vel::convertRtfToDoc(options) == vel::ExitCode::Ok;
 }
 
 // The document and the companion made from the RTF of 1 or 10 MB, their dates set to zero.

@@ -50,7 +50,7 @@ void BM_StringOutputStreamPut(benchmark::State& state) {
     for (auto _ : state) {
         vel::StringOutputStream out;
         vel::OutputStream& base = out;
-        for (int64_t i = 0; i < state.range(0); ++i) base.put(static_cast<int>(i & 0x7F));
+        for (int64_t i = 0; i < state.range(0); ++i) (void)base.put(static_cast<int>(i & 0x7F));
         benchmark::DoNotOptimize(out.text().data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));

@@ -5,7 +5,7 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 # The libraries, users after what they build on (the pkg-config file lists them reversed).
-set(vel_libraries vel_streams vel_pdb vel_doc vel_rtfread vel_writer vel_rtfwrite vel_doc2rtf vel_doc_rtf
+set(vel_libraries vel_streams vel_pdb vel_doc vel_rtfread vel_writer vel_rtfwrite vel_doc2rtf
     vel_rtf2doc vel_cli)
 set_target_properties(velmora PROPERTIES EXPORT_NAME velmora)
 

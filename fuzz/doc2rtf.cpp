@@ -13,6 +13,7 @@
 
 #include "doc/DocInputStream.h"
 #include "doc/DocPDB.h"
+#include "doc2rtf/DocPDBToRtf.h"
 #include "doc2rtf/VelBinToRTFParser.h"
 #include "streams/InputStream.h"
 #include "streams/InputStreamBuffer.h"
@@ -65,7 +66,7 @@ void files(const uint8_t* main, size_t mainSize, const uint8_t* side, size_t sid
     vel::DocInputStream companionStream(companion);
     bool usable = companion.read(sideFile) && companion.decompress();
     vel::StringOutputStream out;
-    (void)document.toRtfStream(out, usable ? &companionStream : nullptr, 0, 1252);
+    (void)vel::toRtfStream(document, out, usable ? &companionStream : nullptr, 0, 1252);
 }
 
 }  // namespace

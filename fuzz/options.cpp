@@ -7,15 +7,13 @@
 #include <vector>
 
 #include "cli/CommandLine.h"
-#include "cli/ErrorCode.h"
+#include "cli/ExitCode.h"
 
 namespace {
 
-bool rtfToDoc(const char*, const char*, const char*, const char*, bool, bool, bool, bool, int, bool) {
-    return vel::setErrorCode(0);
-}
-bool compress(const char*) { return vel::setErrorCode(3); }
-bool docToRtf(const char*, const char*, const char*) { return vel::setErrorCode(0); }
+vel::ExitCode rtfToDoc(const vel::RtfToDocOptions&) { return vel::ExitCode::Ok; }
+vel::ExitCode compress(const char*) { return vel::ExitCode::NotADocument; }
+vel::ExitCode docToRtf(const char*, const char*, const char*) { return vel::ExitCode::Ok; }
 
 }  // namespace
 

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "cli/DocConverter.h"
-#include "cli/ErrorCode.h"
 
 namespace vel {
 
@@ -61,10 +60,7 @@ int runCommandLine(int argc, char** argv, const JobTable& jobs, std::FILE* out) 
     if (argc < 2) return usage(out, program);
 
     Mode mode = Mode::RtfToDoc;
-    bool compress = true;
-    bool preserveStylesheet = false;
-    bool preservePictures = false;
-    bool keepSideRecords = true;
+    RtfToDocOptions options;
 
     int first = 1;
     for (; first < 3 && first < argc; ++first) {
@@ -73,55 +69,61 @@ int runCommandLine(int argc, char** argv, const JobTable& jobs, std::FILE* out) 
         switch (arg[1]) {
             case 'c': mode = Mode::Compress; break;
             case 'd': mode = Mode::DocToRtf; break;
-            case 'n': compress = false; break;
-            case 'o': keepSideRecords = false; break;
+            case 'n': options.compress = false; break;
+            case 'o': options.keepSideRecords = false; break;
             case 'p':
                 for (const char* p = arg + 2; *p != '\0'; ++p) {
-                    if (*p == 's') preserveStylesheet = true;
-                    else if (*p == 'p') preservePictures = true;
+                    if (*p == 's') options.preserveStylesheet = true;
+                    else if (*p == 'p') options.preservePictures = true;
                     else return usage(out, program);
                 }
                 break;
             default: return usage(out, program);  // includes a bare "-"
         }
     }
-    if (preserveStylesheet || preservePictures) keepSideRecords = true;
+    if (options.preserveStylesheet || options.preservePictures) options.keepSideRecords = true;
 
     const int fileCount = argc - first;
-    bool ok = true;
+    ExitCode result = ExitCode::Ok;
     switch (mode) {
         case Mode::Compress:
-            if (fileCount < 1) ok = setErrorCode(kCannotOpen);  // no path to open
-            else ok = jobs.compressDocFile(argv[first]);
+            // No path: nothing to open.
+            result = fileCount < 1 ? ExitCode::CannotOpen : jobs.compressDocFile(argv[first]);
             break;
         case Mode::DocToRtf:
             if (argc != 4 || first != 2) return usage(out, program);
-            ok = jobs.convertDocToRtf(argv[2], argv[3], nullptr);
+            result = jobs.convertDocToRtf(argv[2], argv[3], nullptr);
             break;
         case Mode::RtfToDoc: {
             bool allRtf = true;
             for (int i = first; i < argc && allRtf; ++i) allRtf = isRtfFile(argv[i]);
             if (allRtf) {
+                bool ok = true;
                 for (int i = first; i < argc; ++i) {
                     BatchNames names = batchNames(argv[i]);
-                    if (!jobs.convertRtfToDoc(argv[i], names.output.c_str(), nullptr,
-                                              names.title.c_str(), compress, preserveStylesheet,
-                                              preservePictures, false, 0, keepSideRecords)) {
-                        std::fprintf(out, "Error processing file %s (%d)\n", argv[i], errorCode());
+                    options.input = argv[i];
+                    options.output = names.output.c_str();
+                    options.title = names.title.c_str();
+                    if (ExitCode code = jobs.convertRtfToDoc(options); code != ExitCode::Ok) {
+                        std::fprintf(out, "Error processing file %s (%d)\n", argv[i],
+                                     exitStatus(code));
                         ok = false;
                     }
                 }
                 return ok ? 0 : 1;
             }
             if (fileCount != 3) return usage(out, program);
-            ok = jobs.convertRtfToDoc(argv[first], argv[first + 1], nullptr, argv[first + 2],
-                                      compress, preserveStylesheet, preservePictures, false, 0,
-                                      keepSideRecords);
+            options.input = argv[first];
+            options.output = argv[first + 1];
+            options.title = argv[first + 2];
+            result = jobs.convertRtfToDoc(options);
             break;
         }
     }
-    if (!ok) std::fprintf(out, "Error processing files (%d)\n", errorCode());
-    return errorCode();
+    if (result != ExitCode::Ok) {
+        std::fprintf(out, "Error processing files (%d)\n", exitStatus(result));
+    }
+    return exitStatus(result);
 }
 
 }  // namespace vel

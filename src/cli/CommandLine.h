@@ -3,16 +3,16 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/DocConverter.h"
+#include "cli/ExitCode.h"
+
 namespace vel {
 
 // The jobs the entry point dispatches to; tests replace them.
 struct JobTable {
-    bool (*convertRtfToDoc)(const char* input, const char* output, const char* companionDir,
-                            const char* title, bool compress, bool preserveStylesheet,
-                            bool preservePictures, bool setPosition, int position,
-                            bool keepSideRecords);
-    bool (*compressDocFile)(const char* path);
-    bool (*convertDocToRtf)(const char* input, const char* output, const char* companionDir);
+    ExitCode (*convertRtfToDoc)(const RtfToDocOptions& options);
+    ExitCode (*compressDocFile)(const char* path);
+    ExitCode (*convertDocToRtf)(const char* input, const char* output, const char* companionDir);
 };
 
 // The real jobs.

@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "cli/DocConverter.h"
-#include "cli/ErrorCode.h"
 #include "doc/DocPDB.h"
 #include "streams/FileInputStream.h"
 #include "streams/StringOutputStream.h"
@@ -37,21 +36,21 @@ std::FILE* createTemporary(const fs::path& dir, const std::string& base, fs::pat
 // every result checked, given the original's permission bits and renamed over
 // it only then. On any failure the temporary file is removed and the original
 // stays as it was.
-bool replaceFile(const char* path, const std::string& contents) {
+ExitCode replaceFile(const char* path, const std::string& contents) {
     std::error_code ec;
     const fs::path target = fs::canonical(path, ec);
-    if (ec) return setErrorCode(kCannotOpen);
+    if (ec) return ExitCode::CannotOpen;
     const fs::perms perms = fs::status(target, ec).permissions();
-    if (ec) return setErrorCode(kCannotOpen);
+    if (ec) return ExitCode::CannotOpen;
     // A file the user may not write stays refused, as an open for writing
     // would refuse it, although the rename could replace it. "r+" changes nothing.
     std::FILE* probe = std::fopen(target.c_str(), "r+b");
-    if (probe == nullptr) return setErrorCode(kCannotOpen);
+    if (probe == nullptr) return ExitCode::CannotOpen;
     std::fclose(probe);
 
     fs::path temporary;
     std::FILE* f = createTemporary(target.parent_path(), target.filename().string(), temporary);
-    if (f == nullptr) return setErrorCode(kCannotOpen);
+    if (f == nullptr) return ExitCode::CannotOpen;
     // The original's permission bits before any content: a private file
     // never lies readable to others beside it.
     fs::permissions(temporary, perms, fs::perm_options::replace, ec);
@@ -66,9 +65,9 @@ bool replaceFile(const char* path, const std::string& contents) {
     }
     if (!ok) {
         fs::remove(temporary, ec);
-        return setErrorCode(kWriteFailed);
+        return ExitCode::WriteFailed;
     }
-    return setErrorCode(kOk);
+    return ExitCode::Ok;
 }
 
 }  // namespace
@@ -77,26 +76,26 @@ bool replaceFile(const char* path, const std::string& contents) {
 // loses nothing: a database from which reading dropped records (foreign
 // categories, invalid bookmarks, side records that are not ours) is refused
 // with code 3, and an already compressed one is left alone.
-bool compressDocFile(const char* path) {
+ExitCode compressDocFile(const char* path) {
     FileInputStream input;
-    if (path == nullptr || !input.open(path)) return setErrorCode(kCannotOpen);
+    if (path == nullptr || !input.open(path)) return ExitCode::CannotOpen;
     DocPDB pdb("");
     const bool readOk = pdb.read(input);
     const bool readError = input.hadError();
     input.close();
-    if (!readOk || readError) return setErrorCode(kNotADocument);
-    if (pdb.isCompressed()) return true;
-    if (pdb.droppedRecords() != 0) return setErrorCode(kNotADocument);
+    if (!readOk || readError) return ExitCode::NotADocument;
+    if (pdb.isCompressed()) return ExitCode::Ok;
+    if (pdb.droppedRecords() != 0) return ExitCode::NotADocument;
 
     const unsigned records = pdb.recordCount();
-    if (!pdb.decompress()) return setErrorCode(kCompressionFailed);
-    if (pdb.recordCount() != records) return setErrorCode(kNotADocument);
+    if (!pdb.decompress()) return ExitCode::CompressionFailed;
+    if (pdb.recordCount() != records) return ExitCode::NotADocument;
     // Fails as well for a text record above 4096 bytes, which could never be
     // decompressed again.
-    if (!pdb.compress()) return setErrorCode(kCompressionFailed);
+    if (!pdb.compress()) return ExitCode::CompressionFailed;
 
     StringOutputStream image;
-    if (!pdb.write(image)) return setErrorCode(kWriteFailed);
+    if (!pdb.write(image)) return ExitCode::WriteFailed;
     return replaceFile(path, image.text());
 }
 

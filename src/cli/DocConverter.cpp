@@ -3,29 +3,23 @@
 #include <filesystem>
 
 #include "cli/CommandLine.h"
-#include "cli/ErrorCode.h"
 #include "doc/DocHeaderRecord.h"
 #include "doc/DocOutputStream.h"
 #include "doc/DocPDB.h"
 #include "rtf2doc/PendingInputStream.h"
 #include "rtf2doc/RTFToDocParser.h"
+#include "rtfread/RTFResult.h"
 #include "streams/InputStreamBuffer.h"
 #include "writer/VelBinWriter.h"
 
 namespace vel {
 
-namespace {
-
-// The same file under two names (./a, a hard or symbolic link) is detected by
-// identity; a path that does not exist yet cannot be the other file.
-bool sameFile(const std::string& a, const std::string& b) {
+bool isSameFile(const std::string& a, const std::string& b) {
     if (a == b) return true;
     std::error_code ec;
     bool same = std::filesystem::equivalent(a, b, ec);
     return !ec && same;
 }
-
-}  // namespace
 
 AbstractConverter::AbstractConverter(const char* inputPath, const char* outputPath,
                                      const char* companionDir)
@@ -33,16 +27,17 @@ AbstractConverter::AbstractConverter(const char* inputPath, const char* outputPa
       outputPath(outputPath != nullptr ? outputPath : ""),
       companionDir(companionDir != nullptr ? companionDir : "") {}
 
+// A job that needs to know whether the output arrived whole has finished it.
 AbstractConverter::~AbstractConverter() {
-    output.close();
+    (void)output.close();
     input.close();
 }
 
-bool AbstractConverter::open() {
-    if (sameFile(inputPath, outputPath)) return setErrorCode(kSamePath);
-    if (!input.open(inputPath.c_str())) return setErrorCode(kCannotOpen);
-    if (!output.open(outputPath.c_str())) return setErrorCode(kCannotOpen);
-    return setErrorCode(kOk);
+ExitCode AbstractConverter::open() {
+    if (isSameFile(inputPath, outputPath)) return ExitCode::SamePath;
+    if (!input.open(inputPath.c_str())) return ExitCode::CannotOpen;
+    if (!output.open(outputPath.c_str())) return ExitCode::CannotOpen;
+    return ExitCode::Ok;
 }
 
 std::string companionPath(const std::string& referencePath, const char* directory) {
@@ -65,8 +60,10 @@ std::string companionPath(const std::string& referencePath, const char* director
 
 bool DocConverter::isInputFile(const char* path) { return isRtfFile(path); }
 
-bool DocConverter::toDatabase(const char* title) {
-    return toDatabase(title, true, false, false, false, 0, true);
+ExitCode DocConverter::toDatabase(const char* title) {
+    RtfToDocOptions options;
+    options.title = title;
+    return toDatabase(options);
 }
 
 namespace {
@@ -81,57 +78,61 @@ bool writeAndFinish(DocPDB& database, FileOutputStream& out) {
 
 }  // namespace
 
-bool DocConverter::toDatabase(const char* title, bool compress, bool preserveStylesheet,
-                              bool preservePictures, bool setPosition, int position,
-                              bool keepSideRecords) {
-    if (!isInputFile(inputPath.c_str())) return setErrorCode(kNotRtf);
-    if (!open()) return false;
+ExitCode DocConverter::toDatabase(const RtfToDocOptions& options) {
+    if (!isInputFile(inputPath.c_str())) return ExitCode::NotRtf;
+    if (ExitCode opened = open(); opened != ExitCode::Ok) return opened;
 
-    DocPDB main(title);
+    DocPDB main(options.title);
     main.header()->setVersion(5);  // uncompressed, rich
-    if (setPosition) main.header()->setPosition(static_cast<uint32_t>(position));
+    if (options.position) main.header()->setPosition(*options.position);
     DocOutputStream mainStream(main);
 
-    DocPDB companion(title);
+    DocPDB companion(options.title);
     companion.header()->setVersion(5);
     DocOutputStream companionStream(companion);
 
-    VelBinWriter writer(mainStream, companionStream, preserveStylesheet, preservePictures);
+    VelBinWriter writer(mainStream, companionStream, options.preserveStylesheet,
+                        options.preservePictures);
     // Text given back after a table may reach across a block of the file.
     PendingInputStream pending(input);
     InputStreamBuffer buffer(pending);
     RTFToDocParser parser(buffer, writer);
     parser.setPendingInput(&pending);
     // A read error is not the end of the input: half a file is no document.
-    if (!parser.parse() || input.hadError()) return setErrorCode(kParseFailed);
-
-    if (!keepSideRecords && !preserveStylesheet && !preservePictures) {
-        (void)main.removeSideRecords();
+    if (!parser.parse() || input.hadError()) {
+        // Without an error of its own the parser failed because the writer
+        // could not write the document it was given; too many objects is a
+        // fault of the input.
+        bool writeFailed =
+            parser.parseError() == kRtfOk && !input.hadError() && writer.objectsFit();
+        return writeFailed ? ExitCode::WriteFailed : ExitCode::ParseFailed;
     }
-    if (compress && !main.compress()) return setErrorCode(kCompressionFailed);
+
+    if (!options.keepSideRecords && !options.preserveStylesheet && !options.preservePictures &&
+        !main.removeSideRecords()) {
+        return ExitCode::WriteFailed;
+    }
+    if (options.compress && !main.compress()) return ExitCode::CompressionFailed;
     main.setType(kVelmoraType);
     main.setCreator(kVelmoraCreator);
     companion.setType(kVelmoraType);
     companion.setCreator(kVelmoraCreator);
-    if (!writeAndFinish(main, output)) return setErrorCode(kWriteFailed);
+    if (!writeAndFinish(main, output)) return ExitCode::WriteFailed;
 
-    if (companion.sideDataSize() == 0) return setErrorCode(kOk);
-    if (!companion.compress()) return setErrorCode(kCompressionFailed);
+    if (companion.sideDataSize() == 0) return ExitCode::Ok;
+    if (!companion.compress()) return ExitCode::CompressionFailed;
     std::string path = companionPath(outputPath, companionDir.c_str());
     // The companion must overwrite neither the document just written nor the input.
-    if (sameFile(path, outputPath) || sameFile(path, inputPath)) return setErrorCode(kWriteFailed);
+    if (isSameFile(path, outputPath) || isSameFile(path, inputPath)) return ExitCode::WriteFailed;
     FileOutputStream companionFile;
-    if (!companionFile.open(path.c_str())) return setErrorCode(kCannotOpen);
-    if (!writeAndFinish(companion, companionFile)) return setErrorCode(kWriteFailed);
-    return setErrorCode(kOk);
+    if (!companionFile.open(path.c_str())) return ExitCode::CannotOpen;
+    if (!writeAndFinish(companion, companionFile)) return ExitCode::WriteFailed;
+    return ExitCode::Ok;
 }
 
-bool convertRtfToDoc(const char* input, const char* output, const char* companionDir,
-                     const char* title, bool compress, bool preserveStylesheet,
-                     bool preservePictures, bool setPosition, int position, bool keepSideRecords) {
-    DocConverter converter(input, output, companionDir);
-    return converter.toDatabase(title, compress, preserveStylesheet, preservePictures, setPosition,
-                                position, keepSideRecords);
+ExitCode convertRtfToDoc(const RtfToDocOptions& options) {
+    DocConverter converter(options.input, options.output, options.companionDir);
+    return converter.toDatabase(options);
 }
 
 }  // namespace vel

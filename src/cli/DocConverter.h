@@ -1,11 +1,27 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
+#include "cli/ExitCode.h"
 #include "streams/FileInputStream.h"
 #include "streams/FileOutputStream.h"
 
 namespace vel {
+
+// What the RTF-to-document job is asked to do.
+struct RtfToDocOptions {
+    const char* input = nullptr;         // the RTF file
+    const char* output = nullptr;        // the document file
+    const char* companionDir = nullptr;  // where the ".dat" goes; null: beside the output
+    const char* title = "";              // the database name
+    bool compress = true;
+    bool preserveStylesheet = false;     // keep the style sheet in the document itself
+    bool preservePictures = false;       // keep the pictures in the document, not the companion
+    std::optional<uint32_t> position;    // the reading position stored in the header, if any
+    bool keepSideRecords = true;         // false: leave them out (unless something is preserved)
+};
 
 // Owns the two files of one conversion. Files are opened by open(), not by
 // the constructor; destruction closes the output, then the input.
@@ -18,12 +34,12 @@ public:
     AbstractConverter& operator=(const AbstractConverter&) = delete;
 
     virtual bool isInputFile(const char* path) = 0;
-    virtual bool toDatabase(const char* title) = 0;
-    virtual bool toRtf() = 0;
+    [[nodiscard]] virtual ExitCode toDatabase(const char* title) = 0;
+    [[nodiscard]] virtual ExitCode toRtf() = 0;
 
-    // Code 7 when input and output are the same file, 2 when either cannot
-    // be opened; code 0 and true otherwise.
-    [[nodiscard]] bool open();
+    // SamePath when input and output are the same file, CannotOpen when
+    // either cannot be opened; Ok otherwise.
+    [[nodiscard]] ExitCode open();
 
 protected:
     std::string inputPath;
@@ -38,24 +54,27 @@ public:
     using AbstractConverter::AbstractConverter;
 
     bool isInputFile(const char* path) override;
-    bool toDatabase(const char* title) override;
-    bool toRtf() override;
+    // With the default options.
+    [[nodiscard]] ExitCode toDatabase(const char* title) override;
+    [[nodiscard]] ExitCode toRtf() override;
 
-    // The RTF-to-document job.
-    bool toDatabase(const char* title, bool compress, bool preserveStylesheet,
-                    bool preservePictures, bool setPosition, int position, bool keepSideRecords);
+    // The RTF-to-document job; the paths are the converter's own, those of
+    // options are not read.
+    [[nodiscard]] ExitCode toDatabase(const RtfToDocOptions& options);
 };
 
 // The path of the ".dat" companion database of referencePath; directory may be
 // null or empty.
 std::string companionPath(const std::string& referencePath, const char* directory);
 
-// The jobs the command line runs; each answers true on success and leaves its
-// code in errorCode().
-bool convertRtfToDoc(const char* input, const char* output, const char* companionDir,
-                     const char* title, bool compress, bool preserveStylesheet,
-                     bool preservePictures, bool setPosition, int position, bool keepSideRecords);
-bool compressDocFile(const char* path);
-bool convertDocToRtf(const char* input, const char* output, const char* companionDir);
+// The same file under two names (./a, a hard or symbolic link) is detected by
+// identity; a path that does not exist yet cannot be the other file.
+bool isSameFile(const std::string& a, const std::string& b);
+
+// The jobs the command line runs.
+[[nodiscard]] ExitCode convertRtfToDoc(const RtfToDocOptions& options);
+[[nodiscard]] ExitCode compressDocFile(const char* path);
+[[nodiscard]] ExitCode convertDocToRtf(const char* input, const char* output,
+                                       const char* companionDir);
 
 }  // namespace vel

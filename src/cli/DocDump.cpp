@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/DocConverter.h"
+#include "doc/DocInputStream.h"
 #include "doc/DocPDB.h"
 #include "doc2rtf/BinParser.h"
 #include "streams/FileInputStream.h"
@@ -85,32 +86,6 @@ const char* categoryName(int category) {
     }
 }
 
-// Hands out the text records of a database one per block, as the document
-// input stream does, and remembers the category of the block handed out.
-class RecordStream : public InputStream {
-public:
-    explicit RecordStream(DocPDB& database) : database(database) {}
-    int get() override { return -1; }
-    int unget(int) override { return -1; }
-    int nextBlock(const char** data, int* length) override {
-        while (next < database.textRecordCount()) {
-            DocTextRecord* record = database.textRecord(next++);
-            if (record == nullptr || record->size() == 0) continue;
-            category = record->category();
-            *data = reinterpret_cast<const char*>(record->data());
-            *length = static_cast<int>(record->size());
-            return *length;
-        }
-        return 0;
-    }
-    void rewind() override { next = 0; }
-    int category = 0;
-
-private:
-    DocPDB& database;
-    unsigned next = 0;
-};
-
 // Problems found, and what a listing prints.
 struct Report {
     std::FILE* out;
@@ -144,7 +119,7 @@ struct Contents {
 // Prints every code of a rich stream through the binary parser's events.
 class StreamDumper : public BinParser {
 public:
-    StreamDumper(InputStreamBuffer& input, RecordStream& records, Report& report, Contents& contents)
+    StreamDumper(InputStreamBuffer& input, DocInputStream& records, Report& report, Contents& contents)
         : BinParser(input), records(records), report(report), contents(contents) {}
 
     bool onParagraphBreak() override {
@@ -165,7 +140,7 @@ public:
         }
         report.line("  [%s] paragraph: %s, space before %d pt, after %d pt, indent left %d, first %d, "
                     "right %d (x36 twips), style %d, line spacing %s, outline %d%s",
-                    categoryName(records.category), kAlign[p[kParaFlags] & kAlignMask],
+                    categoryName(records.category()), kAlign[p[kParaFlags] & kAlignMask],
                     p[kParaSpaceBefore], p[kParaSpaceAfter], static_cast<int8_t>(p[kParaLeftIndent]),
                     static_cast<int8_t>(p[kParaFirstIndent]), static_cast<int8_t>(p[kParaRightIndent]),
                     p[kParaStyle], spacing.c_str(), p[kParaOutline] & kOutlineMask, flags.c_str());
@@ -180,7 +155,7 @@ public:
     }
 
     void onFontTable(const char* data, int length, int code) override {
-        report.line("  [%s] font table (code 0x%02x, %d bytes):", categoryName(records.category), code,
+        report.line("  [%s] font table (code 0x%02x, %d bytes):", categoryName(records.category()), code,
                     length);
         int index = 0;
         for (int at = 0; at + 2 <= length; ++index) {
@@ -200,7 +175,7 @@ public:
     }
 
     void onColorTable(const unsigned char* data, int length) override {
-        report.line("  [%s] colour table (%d bytes):", categoryName(records.category), length);
+        report.line("  [%s] colour table (%d bytes):", categoryName(records.category()), length);
         for (int i = 0; i + 4 <= length && i < 16 * 4; i += 4) {
             report.line("    colour %d: palette 0x%02x, rgb %d %d %d", i / 4, data[i], data[i + 1],
                         data[i + 2], data[i + 3]);
@@ -233,7 +208,7 @@ public:
         } else {
             detail = ": " + preview(data, static_cast<std::size_t>(length));
         }
-        report.line("  [%s] side block %d, %s (%d bytes)%s", categoryName(records.category), subtype,
+        report.line("  [%s] side block %d, %s (%d bytes)%s", categoryName(records.category()), subtype,
                     subtypeName(subtype), length, detail.c_str());
     }
 
@@ -241,7 +216,7 @@ private:
     void printRun() {
         ++contents.runs;
         const CharFormat& f = charFormat;
-        const char* cat = categoryName(records.category);
+        const char* cat = categoryName(records.category());
         std::size_t n = runText.size();
         if (!f.isSpecial()) {
             std::string style;
@@ -297,7 +272,7 @@ private:
         }
     }
 
-    RecordStream& records;
+    DocInputStream& records;
     Report& report;
     Contents& contents;
     std::string runText;
@@ -435,7 +410,7 @@ bool readStatistics(DocPDB& database, uint32_t (&stats)[4]) {
 
 // Parses a rich stream; false when the parse failed.
 bool dumpStream(DocPDB& database, Report& r, Contents& contents) {
-    RecordStream records(database);
+    DocInputStream records(database);
     InputStreamBuffer buffer(records);
     StreamDumper dumper(buffer, records, r, contents);
     if (!dumper.parse()) {

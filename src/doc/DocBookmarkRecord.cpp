@@ -10,9 +10,10 @@ DocBookmarkRecord::DocBookmarkRecord(const char* name, uint32_t position)
 }
 
 bool DocBookmarkRecord::write(OutputStream& out) {
-    for (uint8_t b : nameBytes) out.put(b);
-    out.writeU32(textPosition);
-    return true;
+    for (uint8_t b : nameBytes) {
+        if (out.put(b) == -1) return false;
+    }
+    return out.writeU32(textPosition);
 }
 
 bool DocBookmarkRecord::read(InputStream& in, unsigned n) {

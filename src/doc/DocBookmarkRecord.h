@@ -25,6 +25,7 @@ public:
     DocBookmarkRecord(const char* name, uint32_t position);
     ~DocBookmarkRecord() override = default;
 
+    // False as soon as the stream refuses a byte.
     [[nodiscard]] bool write(OutputStream& out) override;
     // n is the stored record's size; false when below 20, when a name byte is
     // 0xFF or input ends. Bytes beyond the first 20 are ignored.

@@ -8,13 +8,14 @@ int DocHeaderRecord::put(int /*b*/) { return -1; }
 
 bool DocHeaderRecord::write(OutputStream& out) {
     if (textRecords != sizeTable.size()) return false;
-    out.writeU16(versionBits);
-    out.writeU16(spareWord);
-    out.writeU32(totalLength);
-    out.writeU16(textRecords);
-    out.writeU16(maxRecordBytes);
-    out.writeU32(readingPosition);
-    for (uint16_t v : sizeTable) out.writeU16(v);
+    if (!out.writeU16(versionBits) || !out.writeU16(spareWord) || !out.writeU32(totalLength) ||
+        !out.writeU16(textRecords) || !out.writeU16(maxRecordBytes) ||
+        !out.writeU32(readingPosition)) {
+        return false;
+    }
+    for (uint16_t v : sizeTable) {
+        if (!out.writeU16(v)) return false;
+    }
     return true;
 }
 

@@ -29,9 +29,9 @@ public:
     ~DocHeaderRecord() override = default;
 
     // The record takes no bytes: -1.
-    int put(int b) override;
+    [[nodiscard]] int put(int b) override;
     // False, writing nothing, when recordCount differs from the size table's
-    // length. The results of the single writes are not examined.
+    // length; false as soon as the stream refuses a byte.
     [[nodiscard]] bool write(OutputStream& out) override;
     // n is the stored record's size; false when it is below size() or the
     // size table is cut (an odd trailing byte).

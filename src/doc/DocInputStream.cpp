@@ -10,6 +10,7 @@ int DocInputStream::nextBlock(const char** data, int* length) {
     while (index < count) {
         DocTextRecord* r = database->textRecord(index++);
         if (r->size() > 0) {
+            blockCategory = r->category();
             *data = reinterpret_cast<const char*>(r->data());
             *length = static_cast<int>(r->size());
             return *length;

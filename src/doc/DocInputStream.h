@@ -21,10 +21,13 @@ public:
     int nextBlock(const char** data, int* length) override;
     void rewind() override { index = 0; }
     bool eof() override;
+    // The category of the record last handed out; 0 before the first.
+    int category() const { return blockCategory; }
 
 private:
     DocPDB* database;  // borrowed
     unsigned index = 0;  // text index of the next block
+    int blockCategory = 0;
 };
 
 }  // namespace vel

@@ -16,13 +16,13 @@ public:
     ~DocOutputStream() override = default;
 
     // The database's put: -1 when it has no current record.
-    int put(int b) override;
+    [[nodiscard]] int put(int b) override;
     // In pieces up to each record boundary, cut exactly as by put: n, or -1
     // when the database has no current record.
-    int writeBytes(const char* buffer, unsigned n) override;
-    int flush() override { return 0; }
+    [[nodiscard]] int writeBytes(const char* buffer, unsigned n) override;
+    [[nodiscard]] int flush() override { return 0; }
     // False for b above 15, or when no new record can be made.
-    bool setCategory(int b) override;
+    [[nodiscard]] bool setCategory(int b) override;
 
 private:
     DocPDB* database;  // borrowed

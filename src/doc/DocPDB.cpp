@@ -111,7 +111,7 @@ bool DocPDB::compress() {
     for (unsigned i = 0; i < count; ++i) {
         if (textRecord(i)->size() > static_cast<unsigned>(maxRecordBytes)) return false;
     }
-    rebuildHeader();
+    if (!rebuildHeader()) return false;
     for (unsigned i = 0; i < count; ++i) {
         if (!textRecord(i)->compress()) return false;
     }
@@ -126,7 +126,7 @@ bool DocPDB::compressSideRecords() {
         DocTextRecord* r = textRecord(i);
         if (r->category() != 0 && r->size() > static_cast<unsigned>(maxRecordBytes)) return false;
     }
-    rebuildHeader();
+    if (!rebuildHeader()) return false;
     for (unsigned i = 0; i < count; ++i) {
         DocTextRecord* r = textRecord(i);
         if (r->category() != 0 && !r->compress()) return false;
@@ -214,7 +214,12 @@ bool DocPDB::isRtfText() {
 }
 
 bool DocPDB::write(OutputStream& out) {
-    if (!isCompressed()) compressSideRecords();
+    // A file holds its side records compressed: those that are not yet must
+    // be, or the file would be misread.
+    if (headerRecord != nullptr && !isCompressed() && !headerRecord->sideRecordsCompressed() &&
+        !compressSideRecords()) {
+        return false;
+    }
     return PalmPDB::write(out);
 }
 

@@ -32,13 +32,14 @@ public:
     explicit DocPDB(const char* name);
     // Appends to the current text record, starting a new one of the same
     // category once it holds maxRecordSize bytes; counts textLength.
-    int put(int b) override;
+    [[nodiscard]] int put(int b) override;
     ~DocPDB() override = default;
     // n bytes as by n calls of put, cut into records the same way; false,
     // storing nothing, when there is no current record.
-    bool putBytes(const uint8_t* data, std::size_t n);
+    [[nodiscard]] bool putBytes(const uint8_t* data, std::size_t n);
 
-    // Compresses the side records of an uncompressed database first.
+    // Compresses the side records of an uncompressed database first; false
+    // also when that fails.
     [[nodiscard]] bool write(OutputStream& out) override;
     // False when the container cannot be read, there is no record or record 0
     // is not a valid header. Records of category 3..15 and invalid bookmarks
@@ -48,12 +49,6 @@ public:
     PalmRecord* newRecord(uint8_t attributes, uint32_t uniqueId) override;
     // Never the header (i = 0).
     bool deleteRecord(unsigned i) override;
-
-    // Defined with the conversion to RTF, outside this library; non-virtual
-    // so that the database links without it.
-    bool toRtfStream(OutputStream& out, InputStream* companion, int charset, int16_t codePage);
-    bool plainToRtf(OutputStream& out, int charset, int16_t codePage);
-    virtual bool reservedCheck() { return true; }
 
     // T: the records between the header and the bookmarks.
     uint16_t textRecordCount() const;
@@ -66,10 +61,17 @@ public:
 
     [[nodiscard]] bool compress();
     [[nodiscard]] bool decompress();
-    bool compressSideRecords();
-    bool removeSideRecords();
-    bool checkSideRecords();
-    bool rebuildHeader();
+    // False, changing nothing, when the database is compressed or its side
+    // records already are, or a side record is too large to compress.
+    [[nodiscard]] bool compressSideRecords();
+    // False when the database or its side records are compressed.
+    [[nodiscard]] bool removeSideRecords();
+    // Removes side records that are not ours; false when the database or
+    // its side records are compressed.
+    [[nodiscard]] bool checkSideRecords();
+    // The header's size table and text length from the text records; false
+    // without a header.
+    [[nodiscard]] bool rebuildHeader();
     // Total size of the side records as held.
     unsigned sideDataSize();
     // The first bookmark at position, or null.

@@ -17,6 +17,7 @@ inline constexpr int kBinEmptyBlock = 23;       // a font table or side block of
 inline constexpr int kBinBadColorTable = 24;    // a colour table length other than 128
 inline constexpr int kBinInvalidCode = 25;      // a code 0x07..0x3F
 inline constexpr int kBinBadSideBlock = 26;     // a block handler refused its payload
+inline constexpr int kBinWriteFailed = 27;      // a block handler could not write its output
 
 // Decodes the rich binary text of a document into parser events. The stream
 // is read in whole chunks from the buffer's source (one text record each for

@@ -55,7 +55,7 @@ std::string footnoteStyleWord(std::string_view s) {
 
 VelBinToRTFParser::VelBinToRTFParser(InputStreamBuffer& input, OutputStream& out,
                                      VelBinToRTFParser* companion)
-    : BinParser(input), out(out), writer(out, true, 0, 1252), companion(companion) {}
+    : BinParser(input), writer(out, true, 0, 1252), companion(companion) {}
 
 bool VelBinToRTFParser::parse() {
     if (companion != nullptr) {
@@ -77,9 +77,9 @@ bool VelBinToRTFParser::parse() {
 // its two leading bytes ends the table.
 void VelBinToRTFParser::onFontTable(const char* data, int length, int kind) {
     if (length <= 0) return;
-    writer.beginFontTable();
+    bool written = writer.beginFontTable();
     int pos = 0;
-    while (pos < length) {
+    while (written && pos < length) {
         uint8_t charset = 0;
         uint8_t family = 0;
         uint8_t pitch = 0;
@@ -96,17 +96,21 @@ void VelBinToRTFParser::onFontTable(const char* data, int length, int kind) {
         int nameLength = nul != nullptr ? static_cast<int>(static_cast<const char*>(nul) - nameStart)
                                         : length - pos;
         std::string name(nameStart, static_cast<std::size_t>(nameLength));
-        writer.writeFontEntry(name.c_str(), charset, family, pitch);
+        written = writer.writeFontEntry(name.c_str(), charset, family, pitch);
         pos += nameLength + 1;
     }
-    writer.endFontTable();
+    if (!written || !writer.endFontTable()) failParse(kBinWriteFailed);
 }
 
 void VelBinToRTFParser::onColorTable(const unsigned char* data, int length) {
+    if (!writeColorTable(data, length)) failParse(kBinWriteFailed);
+}
+
+bool VelBinToRTFParser::writeColorTable(const unsigned char* data, int length) {
     colorTableWritten = true;
     std::memcpy(colorTable.data(), data,
                 std::min(static_cast<std::size_t>(std::max(length, 0)), colorTable.size()));
-    writer.writeColorTableBlock(data, static_cast<uint16_t>(length));
+    return writer.writeColorTableBlock(data, static_cast<uint16_t>(length));
 }
 
 void VelBinToRTFParser::onSideBlock(int subtype, const char* data, int length) {
@@ -141,8 +145,10 @@ void VelBinToRTFParser::onSideBlock(int subtype, const char* data, int length) {
     case kSideSettings: {
         std::memcpy(documentSettings.data(), data,
                     std::min(payload.size(), kDocumentSettingsSize));
-        writer.setDefaultLanguage(static_cast<int16_t>(documentSettings.language()));
-        writer.setViewKind(documentSettings.viewKind());
+        if (!writer.setDefaultLanguage(static_cast<int16_t>(documentSettings.language())) ||
+            !writer.setViewKind(documentSettings.viewKind())) {
+            failParse(kBinWriteFailed);
+        }
         break;
     }
     case kSidePageSetup:
@@ -154,11 +160,10 @@ void VelBinToRTFParser::onSideBlock(int subtype, const char* data, int length) {
 }
 
 bool VelBinToRTFParser::writePreamble() {
-    if (!styleSheet.empty()) writer.setStyleSheet(styleSheet.c_str());
-    if (!documentInfo.empty()) writer.setDocumentInfo(documentInfo.c_str());
-    out.writeString("\\ftnbj");
-    out.writeString("\\fet2");
-    return writer.writePageSetup(pageSetup.data());
+    return (styleSheet.empty() || writer.setStyleSheet(styleSheet.c_str())) &&
+           (documentInfo.empty() || writer.setDocumentInfo(documentInfo.c_str())) &&
+           writer.writeToken("\\ftnbj") && writer.writeToken("\\fet2") &&
+           writer.writePageSetup(pageSetup.data());
 }
 
 bool VelBinToRTFParser::onParagraphBreak() {
@@ -168,8 +173,7 @@ bool VelBinToRTFParser::onParagraphBreak() {
         ok = writePreamble();
         ok = writer.writeByte('\n') && ok;
     } else {
-        writer.writeByte('\n');
-        ok = writer.endParagraph();
+        ok = writer.writeByte('\n') && writer.endParagraph();
     }
     paragraphBreakPending = false;
     return ok && writer.writeParagraphFormat(paragraphFormat.data());
@@ -185,11 +189,13 @@ bool VelBinToRTFParser::onTextPart(const char* data, int length, bool /*first*/,
 }
 
 bool VelBinToRTFParser::onText(const char* text, int length) {
-    if (!colorTableWritten) onColorTable(kDefaultColorTable.data(), kColorTableSize);
+    if (!colorTableWritten && !writeColorTable(kDefaultColorTable.data(), kColorTableSize)) {
+        return false;
+    }
 
     if (!charFormat.isSpecial()) {
         if (paragraphBreakPending) {
-            writer.endParagraph();
+            if (!writer.endParagraph()) return false;
             paragraphBreakPending = false;
         }
         return writer.writeCharFormat(charFormat.data(), static_cast<uint16_t>(length)) &&
@@ -224,10 +230,8 @@ bool VelBinToRTFParser::writePicture(const std::string& name) {
         auto data = pictures.data(entry);
         return writer.insertPicture(name.c_str(), data.data(), static_cast<unsigned>(data.size()));
     }
-    writer.writeToken(kPlaceholderStart);
-    writer.writeToken(escapedName(name).c_str());
-    writer.writeToken(placeholderTail().c_str());
-    return true;
+    return writer.writeToken(kPlaceholderStart) && writer.writeToken(escapedName(name).c_str()) &&
+           writer.writeToken(placeholderTail().c_str());
 }
 
 bool VelBinToRTFParser::writeBookmark(std::string name) {
@@ -252,8 +256,7 @@ bool VelBinToRTFParser::writeAnnotation(uint16_t index, const std::string& runTe
     std::string text = runText.substr(0, nul);
     std::string author = nul == std::string::npos ? std::string() : cString(runText.substr(nul + 1));
 
-    writer.beginGroup();
-    writer.writeToken("\\v\\fs16");
+    if (!writer.beginGroup() || !writer.writeToken("\\v\\fs16")) return false;
     // The mark is highlighted in the first yellow of the highlight palette,
     // or bold when the palette has none.
     int yellow = 0;
@@ -264,25 +267,19 @@ bool VelBinToRTFParser::writeAnnotation(uint16_t index, const std::string& runTe
             break;
         }
     }
-    writer.beginGroup();
-    if (yellow != 0) writer.setHighlightColor(yellow);
-    else writer.setBold(true);
-    writer.writeAnnotationMark();
-    if (yellow != 0) writer.setHighlightColor(0);
-    else writer.setBold(false);
-    writer.endGroup();
+    bool ok = writer.beginGroup() &&
+              (yellow != 0 ? writer.setHighlightColor(yellow) : writer.setBold(true)) &&
+              writer.writeAnnotationMark() &&
+              (yellow != 0 ? writer.setHighlightColor(0) : writer.setBold(false)) &&
+              writer.endGroup();
 
-    writer.beginGroup();
-    writer.writeToken("\\*\\");
-    writer.writeToken("atnid");
-    writer.writeToken(" ");
-    writer.writeToken(escapedName(author).c_str());
-    writer.endGroup();
+    ok = ok && writer.beginGroup() && writer.writeToken("\\*\\") && writer.writeToken("atnid") &&
+         writer.writeToken(" ") && writer.writeToken(escapedName(author).c_str()) &&
+         writer.endGroup();
 
-    if (stored) writer.writeAnnotationGroup(annotationTexts[index].c_str());
-    else writer.writeAnnotation(author.c_str(), text.c_str());
-    writer.endGroup();
-    return true;
+    ok = ok && (stored ? writer.writeAnnotationGroup(annotationTexts[index].c_str())
+                       : writer.writeAnnotation(author.c_str(), text.c_str()));
+    return ok && writer.endGroup();
 }
 
 bool VelBinToRTFParser::writeTable(uint16_t index, const std::string& runText) {

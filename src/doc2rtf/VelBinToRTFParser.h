@@ -39,6 +39,8 @@ public:
     const PictureStore& pictureStore() const { return pictures; }
 
 private:
+    // The colour table block, remembered for the annotation marks.
+    bool writeColorTable(const unsigned char* data, int length);
     bool writePreamble();
     bool writePicture(const std::string& name);
     bool writeBookmark(std::string name);
@@ -46,8 +48,7 @@ private:
     bool writeTable(uint16_t index, const std::string& runText);
     bool writeFootnote(uint16_t index, const std::string& runText);
 
-    OutputStream& out;  // borrowed
-    RTFWriter writer;
+    RTFWriter writer;  // writes to the borrowed output stream
     std::string runBuffer;  // pieces of a run that spans chunks
     bool firstParagraphPending = true;
     bool paragraphBreakPending = false;  // a table was written; the next run starts a paragraph

@@ -52,15 +52,15 @@ bool PalmFile::readHeader(InputStream& in) {
 
 bool PalmFile::writeHeader(OutputStream& out) {
     if (nameBytes[0] == 0 || typeCode == 0 || creatorCode == 0) return false;
-    for (uint8_t b : nameBytes) out.put(b);
-    out.writeU16(attributeFlags);
-    out.writeU16(versionNumber);
+    for (uint8_t b : nameBytes) {
+        if (out.put(b) == -1) return false;
+    }
+    if (!out.writeU16(attributeFlags) || !out.writeU16(versionNumber)) return false;
     for (uint32_t field : {created, modified, backedUp, modificationCount, appInfoAt, sortInfoAt,
                            typeCode, creatorCode, idSeed, nextListId}) {
-        out.writeU32(field);
+        if (!out.writeU32(field)) return false;
     }
-    out.writeU16(numberOfRecords);
-    return true;
+    return out.writeU16(numberOfRecords);
 }
 
 }  // namespace vel

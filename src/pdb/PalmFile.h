@@ -42,7 +42,7 @@ public:
     // All fields 0; creation and modification dates set to now.
     PalmFile();
     // A bare header holds no records: -1.
-    virtual int put(int b);
+    [[nodiscard]] virtual int put(int b);
     virtual ~PalmFile() = default;
     PalmFile(const PalmFile&) = delete;
     PalmFile& operator=(const PalmFile&) = delete;
@@ -50,8 +50,8 @@ public:
     // Reads the 78 header bytes. A field cut short by the end of input keeps
     // its previous value; a missing name byte is stored as 0xFF. Always true.
     bool readHeader(InputStream& in);
-    // False, writing nothing, when the name is empty or type or creator is 0.
-    // The results of the single writes are not examined.
+    // False, writing nothing, when the name is empty or type or creator is 0;
+    // false as soon as the stream refuses a byte.
     [[nodiscard]] bool writeHeader(OutputStream& out);
 
     // Null changes nothing; otherwise the first 32 characters at most.

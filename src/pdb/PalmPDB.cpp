@@ -15,17 +15,17 @@ class CheckedOutputStream : public OutputStream {
 public:
     explicit CheckedOutputStream(OutputStream& target) : target(target) {}
 
-    int put(int b) override {
+    [[nodiscard]] int put(int b) override {
         int r = target.put(b);
         if (r == -1) failed = true;
         return r;
     }
-    int writeBytes(const char* buffer, unsigned n) override {
+    [[nodiscard]] int writeBytes(const char* buffer, unsigned n) override {
         int r = target.writeBytes(buffer, n);
         if (r < 0 || static_cast<unsigned>(r) != n) failed = true;
         return r;
     }
-    int flush() override { return target.flush(); }
+    [[nodiscard]] int flush() override { return target.flush(); }
 
     bool hadError() const { return failed; }
 
@@ -111,13 +111,16 @@ bool PalmPDB::write(OutputStream& out) {
         if (!checked.writeU32(offset)) return false;
         if (checked.put(r->attributes()) == -1) return false;
         uint32_t id = r->uniqueId();
-        checked.put((id >> 16) & 0xFF);
-        checked.put((id >> 8) & 0xFF);
-        checked.put(id & 0xFF);
+        if (checked.put((id >> 16) & 0xFF) == -1 || checked.put((id >> 8) & 0xFF) == -1 ||
+            checked.put(id & 0xFF) == -1) {
+            return false;
+        }
         offset += r->size();
     }
     if (!checked.writeU16(0)) return false;
-    for (uint8_t b : appInfoBlock) checked.put(b);
+    for (uint8_t b : appInfoBlock) {
+        if (checked.put(b) == -1) return false;
+    }
     for (const auto& r : records) {
         if (!r->write(checked)) return false;
     }

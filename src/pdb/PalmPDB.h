@@ -26,7 +26,7 @@ public:
     // name may be null (no name).
     PalmPDB(const char* name, uint32_t type, uint32_t creator);
     // put on the current record; -1 when there is none.
-    int put(int b) override;
+    [[nodiscard]] int put(int b) override;
     ~PalmPDB() override;
 
     // Deletes every record; no current record.
@@ -47,10 +47,10 @@ public:
     // False when i is not below recordCount().
     virtual bool deleteRecord(unsigned i);
     // put of each byte; -1 as soon as one fails, else n.
-    virtual int writeBytes(const char* data, int n);
-    virtual bool readAppInfo(InputStream& in, const std::vector<uint32_t>& offsets);
-    virtual bool readRecordList(InputStream& in, std::vector<uint32_t>& offsets);
-    virtual bool readRecords(InputStream& in, const std::vector<uint32_t>& offsets);
+    [[nodiscard]] virtual int writeBytes(const char* data, int n);
+    [[nodiscard]] virtual bool readAppInfo(InputStream& in, const std::vector<uint32_t>& offsets);
+    [[nodiscard]] virtual bool readRecordList(InputStream& in, std::vector<uint32_t>& offsets);
+    [[nodiscard]] virtual bool readRecords(InputStream& in, const std::vector<uint32_t>& offsets);
 
     const std::vector<uint8_t>& appInfo() const { return appInfoBlock; }
     PalmRecord* currentRecord() const { return current; }

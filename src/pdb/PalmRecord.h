@@ -18,7 +18,7 @@ public:
     PalmRecord& operator=(const PalmRecord&) = delete;
 
     // Appends a byte; answers b.
-    virtual int put(int b);
+    [[nodiscard]] virtual int put(int b);
     // The data bytes on out; false when the stream refuses one.
     [[nodiscard]] virtual bool write(OutputStream& out);
     // Appends n bytes read from in. n = kReadToEnd reads until the end of

@@ -21,7 +21,7 @@ public:
 
     // --- document frame and settings ---
     bool writeDocumentHeader(uint32_t, uint32_t, uint32_t, uint32_t) override;
-    bool endDocument() override;
+    [[nodiscard]] bool endDocument() override;
     bool setDefaultLanguage(int language) override;
     bool setPaperWidth(int twips) override;
     bool setPaperHeight(int twips) override;

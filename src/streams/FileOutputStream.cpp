@@ -4,10 +4,11 @@
 
 namespace vel {
 
-FileOutputStream::~FileOutputStream() { close(); }
+// Whoever needs to know whether every byte arrived calls finish.
+FileOutputStream::~FileOutputStream() { (void)close(); }
 
 bool FileOutputStream::open(const char* path) {
-    close();
+    (void)close();  // a file still open is given up, not reported
     failed = false;
     if (path == nullptr) return false;
     file = std::fopen(path, "wb");

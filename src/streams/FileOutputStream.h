@@ -12,10 +12,11 @@ public:
     FileOutputStream() = default;
     ~FileOutputStream() override;
 
-    int put(int b) override;
-    int writeBytes(const char* buffer, unsigned n) override;
-    int flush() override;
-    bool close() override;
+    [[nodiscard]] int put(int b) override;
+    [[nodiscard]] int writeBytes(const char* buffer, unsigned n) override;
+    [[nodiscard]] int flush() override;
+    // Always true; a failure of the close shows in hadError().
+    [[nodiscard]] bool close() override;
 
     [[nodiscard]] bool open(const char* path);
     bool isOpen() const { return file != nullptr; }

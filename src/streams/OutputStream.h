@@ -13,21 +13,25 @@ public:
     OutputStream(const OutputStream&) = delete;
     OutputStream& operator=(const OutputStream&) = delete;
 
+    // Every write answers whether it was done; a failure must reach the
+    // caller's caller, so none of them may be dropped.
     // The byte written, or -1 on failure.
-    virtual int put(int b) = 0;
-    virtual int writeString(const char* s);
+    [[nodiscard]] virtual int put(int b) = 0;
+    [[nodiscard]] virtual int writeString(const char* s);
     // Answers n when all bytes were written; otherwise the index of the
     // failing byte minus 1 (so -1 when the first byte fails), not a count.
-    virtual int writeBytes(const char* buffer, unsigned n);
-    virtual int flush() = 0;
-    virtual bool close() { return true; }
-    virtual bool setCategory(int b) {
+    [[nodiscard]] virtual int writeBytes(const char* buffer, unsigned n);
+    // 0, or -1 on failure.
+    [[nodiscard]] virtual int flush() = 0;
+    [[nodiscard]] virtual bool close() { return true; }
+    // False when the bytes that follow cannot go to category b.
+    [[nodiscard]] virtual bool setCategory(int b) {
         categoryByte = static_cast<uint8_t>(b);
         return true;
     }
     // Big-endian.
-    virtual bool writeU16(unsigned v);
-    virtual bool writeU32(unsigned v);
+    [[nodiscard]] virtual bool writeU16(unsigned v);
+    [[nodiscard]] virtual bool writeU32(unsigned v);
 
     int category() const { return categoryByte; }
 

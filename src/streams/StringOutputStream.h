@@ -12,14 +12,14 @@ public:
     StringOutputStream() = default;
 
     // Stores b & 0xFF but answers b as given.
-    int put(int b) override {
+    [[nodiscard]] int put(int b) override {
         collected.push_back(static_cast<char>(b & 0xFF));
         return b;
     }
-    int writeString(const char* s) override;
+    [[nodiscard]] int writeString(const char* s) override;
     // Same result as the byte-by-byte base (put never fails here), in one append.
-    int writeBytes(const char* buffer, unsigned n) override;
-    int flush() override { return 0; }
+    [[nodiscard]] int writeBytes(const char* buffer, unsigned n) override;
+    [[nodiscard]] int flush() override { return 0; }
 
     std::string& text() { return collected; }
     const std::string& text() const { return collected; }

@@ -48,7 +48,8 @@ public:
                                      uint32_t /*textLength*/, uint32_t /*tableBytes*/) {
         return true;
     }
-    virtual bool endDocument() { return true; }
+    // Completes the document; false means it must not be used.
+    [[nodiscard]] virtual bool endDocument() { return true; }
 
     // --- document settings ---
     virtual bool setDefaultLanguage(int /*languageId*/) { return true; }

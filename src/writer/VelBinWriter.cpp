@@ -482,8 +482,9 @@ bool VelBinWriter::writeBlock(OutputStream& stream, int category, int subtype, c
               stream.writeU32(length) &&
               stream.writeBytes(static_cast<const char*>(data), length) ==
                   static_cast<int>(length);
-    stream.setCategory(saved);
-    return ok;
+    // Switched back even after a failure; a refused switch back fails too.
+    bool restored = stream.setCategory(saved);
+    return ok && restored;
 }
 
 // --- encoded records ---
@@ -619,35 +620,60 @@ bool VelBinWriter::writeParagraphs() {
     return true;
 }
 
-bool VelBinWriter::endDocument() {
-    // An index beyond 16 bits would point at a wrong object.
-    if (pictures.count() > kMaxObjects || footnoteSources.size() > kMaxObjects ||
-        tableSources.size() > kMaxObjects || annotationSources.size() > kMaxObjects) {
+bool VelBinWriter::objectsFit() const {
+    return pictures.count() <= kMaxObjects && footnoteSources.size() <= kMaxObjects &&
+           tableSources.size() <= kMaxObjects && annotationSources.size() <= kMaxObjects;
+}
+
+// Settings, style sheet, information, pictures (to the companion unless they
+// are preserved), footnote, table and annotation sources, in this order.
+bool VelBinWriter::writeSideBlocks() {
+    OutputStream& doc = outputStream;
+    if (!writeBlock(doc, kSettingsCategory, kSideSettings, settings.data(),
+                    kDocumentSettingsSize) ||
+        !writeBlock(doc, kSideCategory, kSideStyleSheet, styleSheetText.data(),
+                    static_cast<unsigned>(styleSheetText.size())) ||
+        !writeBlock(doc, kSideCategory, kSideInfo, infoText.data(),
+                    static_cast<unsigned>(infoText.size()))) {
         return false;
     }
-    OutputStream& doc = outputStream;
-    writeBlock(doc, kSettingsCategory, kSideSettings, settings.data(), kDocumentSettingsSize);
-    writeBlock(doc, kSideCategory, kSideStyleSheet, styleSheetText.data(),
-               static_cast<unsigned>(styleSheetText.size()));
-    writeBlock(doc, kSideCategory, kSideInfo, infoText.data(),
-               static_cast<unsigned>(infoText.size()));
     OutputStream& pictureStream = preservePictures ? doc : companionStream;
     for (size_t i = 0; i < pictures.count(); ++i) {
         std::vector<uint8_t> block(pictures.name(i).begin(), pictures.name(i).end());
         block.push_back(0);
         auto data = pictures.data(i);
         block.insert(block.end(), data.begin(), data.end());
-        writeBlock(pictureStream, kSideCategory, kSidePicture, block.data(),
-                   static_cast<unsigned>(block.size()));
+        if (!writeBlock(pictureStream, kSideCategory, kSidePicture, block.data(),
+                        static_cast<unsigned>(block.size()))) {
+            return false;
+        }
     }
-    for (const std::string& s : footnoteSources)
-        writeBlock(doc, kSideCategory, kSideFootnote, s.data(), static_cast<unsigned>(s.size()));
+    for (const std::string& s : footnoteSources) {
+        if (!writeBlock(doc, kSideCategory, kSideFootnote, s.data(),
+                        static_cast<unsigned>(s.size()))) {
+            return false;
+        }
+    }
+    for (const std::string& s : tableSources) {
+        if (!writeBlock(doc, kSideCategory, kSideTable, s.data(), static_cast<unsigned>(s.size())))
+            return false;
+    }
+    for (const std::string& s : annotationSources) {
+        if (!writeBlock(doc, kSideCategory, kSideAnnotation, s.data(),
+                        static_cast<unsigned>(s.size()))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool VelBinWriter::endDocument() {
+    // An index beyond 16 bits would point at a wrong object.
+    if (!objectsFit()) return false;
+    OutputStream& doc = outputStream;
+    if (!writeSideBlocks()) return false;
     removeFootnoteMarks();
-    for (const std::string& s : tableSources)
-        writeBlock(doc, kSideCategory, kSideTable, s.data(), static_cast<unsigned>(s.size()));
-    for (const std::string& s : annotationSources)
-        writeBlock(doc, kSideCategory, kSideAnnotation, s.data(), static_cast<unsigned>(s.size()));
-    doc.setCategory(kBodyCategory);
+    if (!doc.setCategory(kBodyCategory)) return false;
 
     bool colorsUsed = colors.textCount > 1 || colors.highlightCount > 1;
     uint64_t runCount = runs.size();
@@ -662,10 +688,12 @@ bool VelBinWriter::endDocument() {
         return false;
     }
     if (!writeFontTable()) return false;
-    if (colorsUsed) writeColorTable();
-    if (pageSetup != kDefaultPageSetup)
-        writeBlock(doc, kSettingsCategory, kSidePageSetup, pageSetup.data(), kPageSetupSize);
-    doc.setCategory(kBodyCategory);
+    if (colorsUsed && !writeColorTable()) return false;
+    if (pageSetup != kDefaultPageSetup &&
+        !writeBlock(doc, kSettingsCategory, kSidePageSetup, pageSetup.data(), kPageSetupSize)) {
+        return false;
+    }
+    if (!doc.setCategory(kBodyCategory)) return false;
     return writeParagraphs();
 }
 

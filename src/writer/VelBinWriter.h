@@ -69,8 +69,9 @@ public:
     bool writeBytes(const void* data, unsigned length) override;
 
     // --- document frame ---
-    // Writes everything; false when the body could not be written whole.
-    bool endDocument() override;
+    // Writes everything; false, and the document must not be used, when
+    // objectsFit() is false or any byte or category switch was refused.
+    [[nodiscard]] bool endDocument() override;
 
     // --- document settings ---
     bool setDefaultLanguage(int languageId) override;
@@ -147,8 +148,13 @@ public:
 
     // One side block (0x06, subtype, u32 length, data) into `category` of
     // `stream`, which is switched back afterwards. Length 0 writes nothing.
-    virtual bool writeBlock(OutputStream& stream, int category, int subtype, const void* data,
+    [[nodiscard]] virtual bool writeBlock(OutputStream& stream, int category, int subtype, const void* data,
                             unsigned length);
+
+    // False when there are more objects of one kind (pictures, footnotes,
+    // tables, annotations) than a 16-bit index can point at: endDocument
+    // then writes nothing.
+    bool objectsFit() const;
 
     // Recorded for the job; nothing the writer does depends on it.
     bool preservesStylesheet() const { return preserveStylesheet; }
@@ -166,9 +172,10 @@ private:
     void setParagraphFlag(uint8_t bit, bool on);
     void appendText(const char* data, size_t length);
     void removeFootnoteMarks();
-    bool writeFontTable();
-    bool writeColorTable();
-    bool writeParagraphs();
+    [[nodiscard]] bool writeSideBlocks();
+    [[nodiscard]] bool writeFontTable();
+    [[nodiscard]] bool writeColorTable();
+    [[nodiscard]] bool writeParagraphs();
 
     std::vector<Paragraph> paragraphs;
     std::vector<Run> runs;

@@ -8,7 +8,7 @@
 
 #include "TempDir.h"
 #include "cli/CommandLine.h"
-#include "cli/ErrorCode.h"
+#include "cli/ExitCode.h"
 
 namespace vel {
 namespace {
@@ -17,21 +17,21 @@ namespace {
 std::vector<std::string> calls;
 int failCode = 0;
 
-bool fakeRtfToDoc(const char* in, const char* out, const char* dir, const char* title, bool compress,
-                  bool stylesheet, bool pictures, bool setPosition, int position, bool keepSide) {
-    calls.push_back("rtf2doc " + std::string(in) + " " + out + " " + title + (dir ? " dir" : "") +
-                    (compress ? " c" : " n") + (stylesheet ? " s" : "") + (pictures ? " p" : "") +
-                    (setPosition ? " pos" + std::to_string(position) : "") +
-                    (keepSide ? " keep" : " drop"));
-    return setErrorCode(failCode);
+ExitCode fakeRtfToDoc(const RtfToDocOptions& o) {
+    calls.push_back("rtf2doc " + std::string(o.input) + " " + o.output + " " + o.title +
+                    (o.companionDir ? " dir" : "") + (o.compress ? " c" : " n") +
+                    (o.preserveStylesheet ? " s" : "") + (o.preservePictures ? " p" : "") +
+                    (o.position ? " pos" + std::to_string(*o.position) : "") +
+                    (o.keepSideRecords ? " keep" : " drop"));
+    return static_cast<ExitCode>(failCode);
 }
-bool fakeCompress(const char* path) {
+ExitCode fakeCompress(const char* path) {
     calls.push_back("compress " + std::string(path));
-    return setErrorCode(failCode);
+    return static_cast<ExitCode>(failCode);
 }
-bool fakeDocToRtf(const char* in, const char* out, const char* dir) {
+ExitCode fakeDocToRtf(const char* in, const char* out, const char* dir) {
     calls.push_back("doc2rtf " + std::string(in) + " " + out + (dir ? " dir" : ""));
-    return setErrorCode(failCode);
+    return static_cast<ExitCode>(failCode);
 }
 
 struct RunResult {
@@ -41,7 +41,6 @@ struct RunResult {
 
 RunResult runProgram(std::vector<std::string> args) {
     calls.clear();
-    setErrorCode(0);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

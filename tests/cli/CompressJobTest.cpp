@@ -7,7 +7,8 @@
 
 #include "TempDir.h"
 #include "cli/DocConverter.h"
-#include "cli/ErrorCode.h"
+#include "cli/ExitCode.h"
+#include "cli/ExitCodePrinting.h"
 #include "doc/DocOutputStream.h"
 #include "doc/DocPDB.h"
 #include "streams/StringOutputStream.h"
@@ -38,16 +39,16 @@ std::string uncompressedDocument(int extraCategory = -1, bool sideFirst = false)
         DocOutputStream out(pdb);
         if (sideFirst) {
             EXPECT_TRUE(out.setCategory(2));
-            out.writeString("not ours");
+            EXPECT_EQ(out.writeString("not ours"), 8);
             EXPECT_TRUE(out.setCategory(0));
         }
         std::string body = bodyText();
-        out.writeBytes(body.data(), static_cast<unsigned>(body.size()));
+        EXPECT_EQ(out.writeBytes(body.data(), static_cast<unsigned>(body.size())), static_cast<int>(body.size()));
         EXPECT_TRUE(out.setCategory(1));
-        out.writeString("\x06side block");
+        EXPECT_EQ(out.writeString("\x06side block"), 11);
         if (extraCategory >= 0) {
             EXPECT_TRUE(out.setCategory(extraCategory));
-            out.writeString("foreign");
+            EXPECT_EQ(out.writeString("foreign"), 7);
         }
     }
     pdb.setType(kVelmoraType);
@@ -87,8 +88,7 @@ TEST(CompressDocFile, CompressesAnUncompressedDocument) {
     writeFile(path, original);
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
-    ASSERT_TRUE(compressDocFile(path.c_str()));
-    EXPECT_EQ(errorCode(), kOk);
+    ASSERT_EQ(compressDocFile(path.c_str()), ExitCode::Ok);
     const std::string after = readFile(path);
     EXPECT_LT(after.size(), original.size());
     EXPECT_TRUE(textOf(after) == bodyText() + "\x06side block");
@@ -96,10 +96,8 @@ TEST(CompressDocFile, CompressesAnUncompressedDocument) {
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(strayFiles(dir, "doc.pdb"), 0);
 
-    // Compressed now: a second run leaves the file and the error code alone.
-    setErrorCode(kNotRtf);
-    ASSERT_TRUE(compressDocFile(path.c_str()));
-    EXPECT_EQ(errorCode(), kNotRtf);
+    // Compressed now: a second run succeeds and leaves the file alone.
+    ASSERT_EQ(compressDocFile(path.c_str()), ExitCode::Ok);
     EXPECT_TRUE(readFile(path) == after);
 }
 
@@ -110,7 +108,7 @@ TEST(CompressDocFile, ReplacesTheTargetOfASymbolicLink) {
     const std::string link = dir.file("link.pdb");
     writeFile(target, uncompressedDocument());
     fs::create_symlink(target, link);
-    ASSERT_TRUE(compressDocFile(link.c_str()));
+    ASSERT_EQ(compressDocFile(link.c_str()), ExitCode::Ok);
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_TRUE(textOf(readFile(target)) == bodyText() + "\x06side block");
 }
@@ -122,21 +120,20 @@ TEST(CompressDocFile, FailuresLeaveTheFileAsItWas) {
     struct Case {
         const char* name;
         std::string file;
-        int code;
+        ExitCode code;
     };
     const Case cases[] = {
-        {"NameStartsWithNul", nulName, kWriteFailed},
-        {"ForeignCategoryDropped", uncompressedDocument(5), kNotADocument},
-        {"ForeignSideRecordsRemoved", uncompressedDocument(-1, true), kNotADocument},
-        {"NotADatabase", "just some text, not a database", kNotADocument},
-        {"Empty", "", kNotADocument},
+        {"NameStartsWithNul", nulName, ExitCode::WriteFailed},
+        {"ForeignCategoryDropped", uncompressedDocument(5), ExitCode::NotADocument},
+        {"ForeignSideRecordsRemoved", uncompressedDocument(-1, true), ExitCode::NotADocument},
+        {"NotADatabase", "just some text, not a database", ExitCode::NotADocument},
+        {"Empty", "", ExitCode::NotADocument},
     };
     for (const Case& c : cases) {
         TempDir dir;
         const std::string path = dir.file("doc.pdb");
         writeFile(path, c.file);
-        EXPECT_FALSE(compressDocFile(path.c_str())) << c.name;
-        EXPECT_EQ(errorCode(), c.code) << c.name;
+        EXPECT_EQ(compressDocFile(path.c_str()), c.code) << c.name;
         EXPECT_TRUE(readFile(path) == c.file) << c.name;
         EXPECT_EQ(strayFiles(dir, "doc.pdb"), 0) << c.name;
     }
@@ -146,24 +143,21 @@ TEST(CompressDocFile, TextRecordAboveARecordSizeIsRefused) {
     // A record of 5000 uncompressed bytes, as files from elsewhere may have.
     DocPDB pdb("Big record");
     pdb.newRecord(0, 0);
-    for (int i = 0; i < 5000; ++i) pdb.record(1)->put('a' + i % 26);
+    for (int i = 0; i < 5000; ++i) EXPECT_NE(pdb.record(1)->put('a' + i % 26), -1);
     ASSERT_TRUE(pdb.rebuildHeader());
     StringOutputStream out;
     ASSERT_TRUE(pdb.write(out));
     TempDir dir;
     const std::string path = dir.file("big.pdb");
     writeFile(path, out.text());
-    EXPECT_FALSE(compressDocFile(path.c_str()));
-    EXPECT_EQ(errorCode(), kCompressionFailed);
+    EXPECT_EQ(compressDocFile(path.c_str()), ExitCode::CompressionFailed);
     EXPECT_TRUE(readFile(path) == out.text());
 }
 
 TEST(CompressDocFile, MissingFileCannotBeOpened) {
     TempDir dir;
-    EXPECT_FALSE(compressDocFile(dir.file("missing.pdb").c_str()));
-    EXPECT_EQ(errorCode(), kCannotOpen);
-    EXPECT_FALSE(compressDocFile(nullptr));
-    EXPECT_EQ(errorCode(), kCannotOpen);
+    EXPECT_EQ(compressDocFile(dir.file("missing.pdb").c_str()), ExitCode::CannotOpen);
+    EXPECT_EQ(compressDocFile(nullptr), ExitCode::CannotOpen);
 }
 
 TEST(CompressDocFile, CommandLineCompressesInPlace) {
@@ -181,7 +175,7 @@ TEST(CompressDocFile, CommandLineCompressesInPlace) {
     writeFile(path, nulName);
     status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), kWriteFailed);
+    EXPECT_EQ(WEXITSTATUS(status), exitStatus(ExitCode::WriteFailed));
     EXPECT_TRUE(readFile(path) == nulName);
 }
 

@@ -7,7 +7,8 @@
 
 #include "TempDir.h"
 #include "cli/DocConverter.h"
-#include "cli/ErrorCode.h"
+#include "cli/ExitCode.h"
+#include "cli/ExitCodePrinting.h"
 #include "doc/DocOutputStream.h"
 #include "doc/DocPDB.h"
 #include "streams/FileOutputStream.h"
@@ -59,8 +60,7 @@ TEST(DocToRtfJob, PalmDocConvertsWithoutCompanion) {
     TempDir dir;
     std::string in = dir.file("plain.pdb"), out = dir.file("plain.rtf");
     writeDocument(in, "one\ntwo", false);
-    EXPECT_TRUE(convertDocToRtf(in.c_str(), out.c_str(), nullptr));
-    EXPECT_EQ(errorCode(), kOk);
+    EXPECT_EQ(convertDocToRtf(in.c_str(), out.c_str(), nullptr), ExitCode::Ok);
     EXPECT_EQ(readFile(out), kPlainPrologue + "one\\par \ntwo }\n");
 }
 
@@ -69,13 +69,13 @@ TEST(DocToRtfJob, CompanionPicturesAreUsedWhenPresent) {
     std::string in = dir.file("doc.pdb"), out = dir.file("doc.rtf");
     writeDocument(in, std::string("\x02", 1) + kParagraph + pictureRun("p1"));
     writeDocument(dir.file("doc.dat"), pictureBlock("p1", "{\\pict STORED}"));
-    ASSERT_TRUE(convertDocToRtf(in.c_str(), out.c_str(), nullptr));
+    ASSERT_EQ(convertDocToRtf(in.c_str(), out.c_str(), nullptr), ExitCode::Ok);
     EXPECT_NE(readFile(out).find("{\\pict STORED} }"), std::string::npos);
 
     // Through the companion directory instead of the document's own.
     std::filesystem::create_directory(dir.file("cards"));
     std::filesystem::rename(dir.file("doc.dat"), dir.file("cards/doc.dat"));
-    ASSERT_TRUE(convertDocToRtf(in.c_str(), out.c_str(), dir.file("cards").c_str()));
+    ASSERT_EQ(convertDocToRtf(in.c_str(), out.c_str(), dir.file("cards").c_str()), ExitCode::Ok);
     EXPECT_NE(readFile(out).find("{\\pict STORED} }"), std::string::npos);
 }
 
@@ -83,12 +83,11 @@ TEST(DocToRtfJob, MissingOrBadCompanionIsNoError) {
     TempDir dir;
     std::string in = dir.file("doc.pdb"), out = dir.file("doc.rtf");
     writeDocument(in, std::string("\x02", 1) + kParagraph + pictureRun("p1"));
-    ASSERT_TRUE(convertDocToRtf(in.c_str(), out.c_str(), nullptr));
+    ASSERT_EQ(convertDocToRtf(in.c_str(), out.c_str(), nullptr), ExitCode::Ok);
     EXPECT_NE(readFile(out).find("{\\*\\blipuid p1}89504e47"), std::string::npos);
 
     writeFile(dir.file("doc.dat"), "not a database");
-    ASSERT_TRUE(convertDocToRtf(in.c_str(), out.c_str(), nullptr));
-    EXPECT_EQ(errorCode(), kOk);
+    ASSERT_EQ(convertDocToRtf(in.c_str(), out.c_str(), nullptr), ExitCode::Ok);
     EXPECT_NE(readFile(out).find("{\\*\\blipuid p1}89504e47"), std::string::npos);
 }
 
@@ -102,8 +101,7 @@ TEST(DocToRtfJob, OutputNeverOverwritesTheCompanionOrTheInput) {
 
     for (const std::string& out : {dir.file("doc.dat"), dir.path().string() + "/./doc.dat",
                                    dir.file("link.rtf"), in}) {
-        EXPECT_FALSE(convertDocToRtf(in.c_str(), out.c_str(), nullptr)) << out;
-        EXPECT_EQ(errorCode(), kSamePath) << out;
+        EXPECT_EQ(convertDocToRtf(in.c_str(), out.c_str(), nullptr), ExitCode::SamePath) << out;
     }
     EXPECT_EQ(readFile(dir.file("doc.dat")), companion);
     EXPECT_FALSE(readFile(in).empty());
@@ -113,24 +111,19 @@ TEST(DocToRtfJob, ErrorCodes) {
     TempDir dir;
     std::string out = dir.file("out.rtf");
     // Input missing.
-    EXPECT_FALSE(convertDocToRtf(dir.file("none.pdb").c_str(), out.c_str(), nullptr));
-    EXPECT_EQ(errorCode(), kCannotOpen);
+    EXPECT_EQ(convertDocToRtf(dir.file("none.pdb").c_str(), out.c_str(), nullptr), ExitCode::CannotOpen);
     // Output cannot be created.
     writeDocument(dir.file("doc.pdb"), "text", false);
-    EXPECT_FALSE(convertDocToRtf(dir.file("doc.pdb").c_str(), dir.file("no/such/dir.rtf").c_str(), nullptr));
-    EXPECT_EQ(errorCode(), kCannotOpen);
+    EXPECT_EQ(convertDocToRtf(dir.file("doc.pdb").c_str(), dir.file("no/such/dir.rtf").c_str(), nullptr), ExitCode::CannotOpen);
     // Not a database.
     writeFile(dir.file("junk.pdb"), std::string(200, 'j'));
-    EXPECT_FALSE(convertDocToRtf(dir.file("junk.pdb").c_str(), out.c_str(), nullptr));
-    EXPECT_EQ(errorCode(), kNotADocument);
+    EXPECT_EQ(convertDocToRtf(dir.file("junk.pdb").c_str(), out.c_str(), nullptr), ExitCode::NotADocument);
     // A rich body cut inside a run fails the conversion.
     writeDocument(dir.file("cut.pdb"), std::string("\x02", 1) + kParagraph + std::string("\x01\x00\x09\x00", 4));
-    EXPECT_FALSE(convertDocToRtf(dir.file("cut.pdb").c_str(), out.c_str(), nullptr));
-    EXPECT_EQ(errorCode(), kWriteFailed);
+    EXPECT_EQ(convertDocToRtf(dir.file("cut.pdb").c_str(), out.c_str(), nullptr), ExitCode::WriteFailed);
     // A 4 GiB side block announced by a small file fails instead of allocating.
     writeDocument(dir.file("huge.pdb"), std::string("\x02\x06\x01\xFF\xFF\xFF\xFF" "abc", 10));
-    EXPECT_FALSE(convertDocToRtf(dir.file("huge.pdb").c_str(), out.c_str(), nullptr));
-    EXPECT_EQ(errorCode(), kWriteFailed);
+    EXPECT_EQ(convertDocToRtf(dir.file("huge.pdb").c_str(), out.c_str(), nullptr), ExitCode::WriteFailed);
 }
 
 TEST(DocToRtfJob, CommandLineRunsTheJob) {
@@ -147,7 +140,7 @@ TEST(DocToRtfJob, CommandLineRunsTheJob) {
     writeFile(junk, "junk");
     status = std::system((std::string(VELCONV_PATH) + " -d '" + junk + "' '" + out + "' > /dev/null").c_str());
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), kNotADocument);
+    EXPECT_EQ(WEXITSTATUS(status), exitStatus(ExitCode::NotADocument));
 }
 
 }  // namespace

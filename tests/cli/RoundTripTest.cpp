@@ -15,7 +15,8 @@
 
 #include "TempDir.h"
 #include "cli/DocConverter.h"
-#include "cli/ErrorCode.h"
+#include "cli/ExitCode.h"
+#include "cli/ExitCodePrinting.h"
 #include "rtfread/RTFFnCommentExtractor.h"
 #include "streams/FileInputStream.h"
 #include "streams/InputStreamBuffer.h"
@@ -148,12 +149,15 @@ TEST(RoundTrip, CorpusRtfSurvivesDocumentAndBack) {
         SCOPED_TRACE(source.filename().string());
         TempDir dir;
         std::string doc = dir.file("doc.pdb"), back = dir.file("back.rtf");
-        if (!convertRtfToDoc(source.c_str(), doc.c_str(), nullptr, "round trip", true, false, false,
-                             false, 0, true)) {
+        RtfToDocOptions options;
+        options.input = source.c_str();
+        options.output = doc.c_str();
+        options.title = "round trip";
+        if (convertRtfToDoc(options) != ExitCode::Ok) {
             continue;  // not every corpus file converts to a document
         }
         ++converted;
-        ASSERT_TRUE(convertDocToRtf(doc.c_str(), back.c_str(), nullptr)) << "code " << errorCode();
+        ASSERT_EQ(convertDocToRtf(doc.c_str(), back.c_str(), nullptr), ExitCode::Ok);
 
         // (a) our own parser reads the result to its end.
         Extracted original = extractText(source.string());
@@ -208,7 +212,7 @@ TEST(RoundTrip, PalmDocConvertsToItsSourceText) {
         fs::path dir = fs::path(VEL_CORPUS_DIR) / "palmdoc";
         TempDir tmp;
         std::string rtf = tmp.file("out.rtf");
-        ASSERT_TRUE(convertDocToRtf((dir / c.pdb).c_str(), rtf.c_str(), nullptr)) << "code " << errorCode();
+        ASSERT_EQ(convertDocToRtf((dir / c.pdb).c_str(), rtf.c_str(), nullptr), ExitCode::Ok);
 
         std::string expected = readFile((dir / c.text).string());
         if (expected.empty()) {

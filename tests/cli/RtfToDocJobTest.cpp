@@ -11,10 +11,17 @@
 
 #include "TempDir.h"
 #include "cli/DocConverter.h"
-#include "cli/ErrorCode.h"
+#include "cli/ExitCode.h"
+#include "cli/ExitCodePrinting.h"
 #include "doc/DocPDB.h"
 #include "doc/DocTextRecord.h"
+#include "rtf2doc/RTFToDocParser.h"
+#include "rtfread/RTFResult.h"
 #include "streams/FileInputStream.h"
+#include "streams/InputStreamBuffer.h"
+#include "streams/StringInputStream.h"
+#include "streams/StringOutputStream.h"
+#include "writer/VelBinWriter.h"
 
 namespace vel {
 namespace {
@@ -45,10 +52,15 @@ int runVelconv(const std::vector<std::string>& args, const std::filesystem::path
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool convert(const std::string& in, const std::string& out, bool compress = true,
-             bool keepSideRecords = true) {
-    return convertRtfToDoc(in.c_str(), out.c_str(), nullptr, "Title", compress, false, false,
-                           false, 0, keepSideRecords);
+ExitCode convert(const std::string& in, const std::string& out, bool compress = true,
+                 bool keepSideRecords = true) {
+    RtfToDocOptions options;
+    options.input = in.c_str();
+    options.output = out.c_str();
+    options.title = "Title";
+    options.compress = compress;
+    options.keepSideRecords = keepSideRecords;
+    return convertRtfToDoc(options);
 }
 
 // A document read back and decompressed; empty optional-like flag when unreadable.
@@ -84,8 +96,7 @@ TEST(RtfToDocJob, ConvertsToACompressedRichDocumentWithoutCompanion) {
     TempDir dir;
     std::string in = dir.file("a.rtf"), out = dir.file("a.pdb");
     writeFile(in, kSmallRtf);
-    ASSERT_TRUE(convert(in, out));
-    EXPECT_EQ(errorCode(), kOk);
+    ASSERT_EQ(convert(in, out), ExitCode::Ok);
     ReadBack doc = readDocument(out);
     ASSERT_TRUE(doc.ok);
     EXPECT_EQ(doc.type, kVelmoraType);
@@ -100,7 +111,7 @@ TEST(RtfToDocJob, ConvertsToACompressedRichDocumentWithoutCompanion) {
 TEST(RtfToDocJob, UncompressedDocumentKeepsVersionFive) {
     TempDir dir;
     writeFile(dir.file("a.rtf"), kSmallRtf);
-    ASSERT_TRUE(convert(dir.file("a.rtf"), dir.file("a.pdb"), false));
+    ASSERT_EQ(convert(dir.file("a.rtf"), dir.file("a.pdb"), false), ExitCode::Ok);
     ReadBack doc = readDocument(dir.file("a.pdb"));
     ASSERT_TRUE(doc.ok);
     EXPECT_EQ(doc.version, 5);
@@ -116,8 +127,7 @@ TEST(RtfToDocJob, SameFileUnderAnyNameIsRefusedUntouched) {
     const std::string others[] = {in, dir.file("./a.rtf"), dir.file("d/../a.rtf"),
                                   dir.file("hard.rtf"), dir.file("soft.rtf")};
     for (const std::string& out : others) {
-        EXPECT_FALSE(convert(in, out)) << out;
-        EXPECT_EQ(errorCode(), kSamePath) << out;
+        EXPECT_EQ(convert(in, out), ExitCode::SamePath) << out;
         EXPECT_EQ(readFile(in), kSmallRtf) << out;
     }
 }
@@ -125,37 +135,61 @@ TEST(RtfToDocJob, SameFileUnderAnyNameIsRefusedUntouched) {
 TEST(RtfToDocJob, InputThatIsNotRtfCreatesNoOutput) {
     TempDir dir;
     writeFile(dir.file("a.txt"), "plain text");
-    EXPECT_FALSE(convert(dir.file("a.txt"), dir.file("a.pdb")));
-    EXPECT_EQ(errorCode(), kNotRtf);
+    EXPECT_EQ(convert(dir.file("a.txt"), dir.file("a.pdb")), ExitCode::NotRtf);
     EXPECT_FALSE(std::filesystem::exists(dir.file("a.pdb")));
 
-    EXPECT_FALSE(convert(dir.file("missing.rtf"), dir.file("b.pdb")));
-    EXPECT_EQ(errorCode(), kNotRtf);
+    EXPECT_EQ(convert(dir.file("missing.rtf"), dir.file("b.pdb")), ExitCode::NotRtf);
 }
 
 TEST(RtfToDocJob, UnwritableOutputAndBrokenRtf) {
     TempDir dir;
     writeFile(dir.file("a.rtf"), kSmallRtf);
-    EXPECT_FALSE(convert(dir.file("a.rtf"), dir.file("no/such/dir/a.pdb")));
-    EXPECT_EQ(errorCode(), kCannotOpen);
+    EXPECT_EQ(convert(dir.file("a.rtf"), dir.file("no/such/dir/a.pdb")), ExitCode::CannotOpen);
 
     writeFile(dir.file("cut.rtf"), "{\\rtf1 unclosed {group");
-    EXPECT_FALSE(convert(dir.file("cut.rtf"), dir.file("cut.pdb")));
-    EXPECT_EQ(errorCode(), kParseFailed);
+    EXPECT_EQ(convert(dir.file("cut.rtf"), dir.file("cut.pdb")), ExitCode::ParseFailed);
 }
 
 TEST(RtfToDocJob, WriteFailingOnlyAtFlushIsNotSuccess) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     TempDir dir;
     writeFile(dir.file("a.rtf"), kSmallRtf);
-    EXPECT_FALSE(convert(dir.file("a.rtf"), "/dev/full"));
-    EXPECT_EQ(errorCode(), kWriteFailed);
+    EXPECT_EQ(convert(dir.file("a.rtf"), "/dev/full"), ExitCode::WriteFailed);
+}
+
+// The job tells a document that could not be written (status 4) from a failed
+// parse (status 5) by the parser's own error, which only a parse failure sets.
+TEST(RtfToDocJob, RefusedSideBlockIsNoParseError) {
+    class BodyOnly : public StringOutputStream {
+    public:
+        bool setCategory(int b) override { return b == 0 && OutputStream::setCategory(b); }
+    };
+    struct Case {
+        const char* name;
+        std::string rtf;
+        int parseError;
+    };
+    const Case cases[] = {
+        {"StyleSheetRefused", "{\\rtf1{\\stylesheet{\\s0 Normal;}}text}", kRtfOk},
+        {"UnclosedGroup", "{\\rtf1{\\stylesheet{\\s0 Normal;}} unclosed {group", kRtfUnclosedGroup},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.rtf;
+        StringInputStream source(text.data());
+        InputStreamBuffer buffer(source);
+        BodyOnly document, companion;
+        VelBinWriter writer(document, companion, false, false);
+        RTFToDocParser parser(buffer, writer);
+        EXPECT_FALSE(parser.parse()) << c.name;
+        EXPECT_EQ(parser.parseError(), c.parseError) << c.name;
+        EXPECT_TRUE(writer.objectsFit()) << c.name;
+    }
 }
 
 TEST(RtfToDocJob, PicturesGoToTheCompanionUnlessPreserved) {
     TempDir dir;
     writeFile(dir.file("p.rtf"), kPictureRtf);
-    ASSERT_TRUE(convert(dir.file("p.rtf"), dir.file("p.pdb")));
+    ASSERT_EQ(convert(dir.file("p.rtf"), dir.file("p.pdb")), ExitCode::Ok);
     ReadBack companion = readDocument(dir.file("p.dat"));
     ASSERT_TRUE(companion.ok);
     EXPECT_EQ(companion.type, kVelmoraType);
@@ -181,16 +215,14 @@ TEST(RtfToDocJob, CompanionNeverOverwritesTheOutputOrTheInput) {
     // The output ends in ".dat": the companion path is the output itself.
     TempDir dir;
     writeFile(dir.file("p.rtf"), kPictureRtf);
-    EXPECT_FALSE(convert(dir.file("p.rtf"), dir.file("out.dat")));
-    EXPECT_EQ(errorCode(), kWriteFailed);
+    EXPECT_EQ(convert(dir.file("p.rtf"), dir.file("out.dat")), ExitCode::WriteFailed);
     EXPECT_TRUE(readDocument(dir.file("out.dat")).ok);  // the main document is complete
 
     // The input is named like the companion: it stays as it was.
     TempDir other;
     std::string in = other.file("pic.dat");
     writeFile(in, kPictureRtf);
-    EXPECT_FALSE(convert(in, other.file("pic.pdb")));
-    EXPECT_EQ(errorCode(), kWriteFailed);
+    EXPECT_EQ(convert(in, other.file("pic.pdb")), ExitCode::WriteFailed);
     EXPECT_EQ(readFile(in), kPictureRtf);
     EXPECT_TRUE(readDocument(other.file("pic.pdb")).ok);
 }
@@ -208,7 +240,7 @@ TEST(RtfToDocJob, TableAcrossAFileBlockConverts) {
         rtf.append(65536 - head.size() - table.size() + before, 'x');
         rtf += "\\par " + table;
         writeFile(dir.file("t.rtf"), rtf);
-        ASSERT_TRUE(convert(dir.file("t.rtf"), dir.file("t.pdb"))) << before << " " << errorCode();
+        ASSERT_EQ(convert(dir.file("t.rtf"), dir.file("t.pdb")), ExitCode::Ok) << before;
         ReadBack doc = readDocument(dir.file("t.pdb"));
         ASSERT_TRUE(doc.ok) << before;
         EXPECT_NE(doc.text.find("}tail-text"), std::string::npos) << before;
@@ -315,8 +347,8 @@ TEST(RtfToDocJob, EveryCorpusFileConvertsToAWellFormedDocument) {
         if (entry.path().extension() != ".rtf") continue;
         const std::string name = entry.path().stem().string();
         const std::string out = dir.file(name + ".pdb");
-        if (!convert(entry.path().string(), out)) {
-            EXPECT_EQ(errorCode(), kParseFailed) << name;
+        if (ExitCode code = convert(entry.path().string(), out); code != ExitCode::Ok) {
+            EXPECT_EQ(code, ExitCode::ParseFailed) << name;
             ++refused;
             continue;
         }

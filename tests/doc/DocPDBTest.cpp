@@ -41,14 +41,14 @@ void fill(DocPDB& pdb, std::initializer_list<std::pair<int, std::string>> parts)
     DocOutputStream out(pdb);
     for (const auto& [category, text] : parts) {
         ASSERT_TRUE(out.setCategory(category));
-        out.writeBytes(text.data(), static_cast<unsigned>(text.size()));
+        EXPECT_EQ(out.writeBytes(text.data(), static_cast<unsigned>(text.size())), static_cast<int>(text.size()));
     }
 }
 
 TEST(DocPDB, CutsTextIntoRecordsOf4096Bytes) {
     DocPDB pdb("Doc");
     DocOutputStream out(pdb);
-    for (int i = 0; i < 4097; ++i) out.put('a');
+    for (int i = 0; i < 4097; ++i) EXPECT_NE(out.put('a'), -1);
     ASSERT_EQ(pdb.textRecordCount(), 2);
     EXPECT_EQ(pdb.textRecord(0)->size(), 4096u);
     EXPECT_EQ(pdb.textRecord(1)->size(), 1u);
@@ -58,7 +58,7 @@ TEST(DocPDB, CutsTextIntoRecordsOf4096Bytes) {
 
     DocPDB full("Full");
     DocOutputStream fout(full);
-    for (int i = 0; i < 4096; ++i) fout.put('a');
+    for (int i = 0; i < 4096; ++i) EXPECT_NE(fout.put('a'), -1);
     EXPECT_EQ(full.textRecordCount(), 1);
     EXPECT_EQ(fout.put(-1), -1);
     ASSERT_EQ(full.textRecordCount(), 2);
@@ -110,6 +110,19 @@ TEST(DocPDB, UncompressedFileHoldsSideRecordsCompressed) {
     ASSERT_TRUE(back.decompress());
     EXPECT_EQ(allText(back), bytes("body text" + side));
     EXPECT_EQ(back.header()->sizes(), (std::vector<uint16_t>{9, 301}));
+}
+
+// A file is read with its side records compressed: one that cannot be must
+// fail the write, not be written plain.
+TEST(DocPDB, SideRecordThatCannotBeCompressedFailsTheWrite) {
+    DocPDB pdb("Doc");
+    fill(pdb, {{0, "body"}});
+    PalmRecord* side = pdb.newRecord(0, 0);
+    side->setCategory(1);
+    for (int i = 0; i < 5000; ++i) side->append('s');
+    ASSERT_TRUE(pdb.rebuildHeader());
+    StringOutputStream out;
+    EXPECT_FALSE(pdb.write(out));
 }
 
 TEST(DocPDB, SideRecordsNotStartingWithTheSideCodeAreRemoved) {
@@ -184,7 +197,7 @@ TEST(DocPDB, HeaderClaimingMoreRecordsFindsNoBookmarks) {
     DocPDB pdb("Doc");
     fill(pdb, {{0, "one"}});
     pdb.newRecord(0, 0);
-    pdb.put('2');
+    EXPECT_NE(pdb.put('2'), -1);
     ASSERT_TRUE(pdb.addBookmark("mark"));
     ASSERT_TRUE(pdb.compress());
     Bytes file = writeDoc(pdb);
@@ -263,18 +276,18 @@ TEST(DocPDB, BookmarksByPosition) {
     DocPDB pdb("Doc");
     DocOutputStream out(pdb);
     ASSERT_TRUE(pdb.addBookmark("start"));
-    out.writeString("hello");
+    EXPECT_EQ(out.writeString("hello"), 5);
     ASSERT_TRUE(pdb.addBookmark("_hidden"));
     ASSERT_TRUE(pdb.addBookmark("after"));
     ASSERT_TRUE(pdb.addBookmark("again"));
-    out.writeString(" world");  // new text goes before the bookmarks
+    EXPECT_EQ(out.writeString(" world"), 6);  // new text goes before the bookmarks
     EXPECT_EQ(pdb.bookmarkCount(), 3);
     EXPECT_EQ(pdb.textRecordCount(), 1);
     ASSERT_NE(pdb.bookmarkAt(0), nullptr);
     EXPECT_EQ(pdb.bookmarkAt(0)->name(), "start");
     EXPECT_EQ(pdb.bookmarkAt(5)->name(), "after");
     EXPECT_EQ(pdb.bookmarkAt(3), nullptr);
-    for (int i = 0; i < 5000; ++i) out.put('.');
+    for (int i = 0; i < 5000; ++i) EXPECT_NE(out.put('.'), -1);
     EXPECT_EQ(pdb.textRecordCount(), 2);
     EXPECT_EQ(pdb.record(pdb.recordCount() - 1)->size(), 20u);
 }

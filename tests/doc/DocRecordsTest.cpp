@@ -28,7 +28,7 @@ TEST(DocHeaderRecord, CompressedRichDocumentHeaderBytes) {
     DocPDB pdb("Doc");
     pdb.header()->setVersion(5);
     DocOutputStream out(pdb);
-    for (int i = 0; i < 4096 * 2 + 100; ++i) out.put('a' + i % 26);
+    for (int i = 0; i < 4096 * 2 + 100; ++i) EXPECT_NE(out.put('a' + i % 26), -1);
     ASSERT_TRUE(pdb.compress());
     EXPECT_EQ(written(*pdb.header()),
               (Bytes{0x00, 0x06, 0x00, 0x00, 0x00, 0x00, 0x20, 0x64, 0x00, 0x03, 0x10, 0x00, 0x00,
@@ -45,7 +45,7 @@ TEST(DocHeaderRecord, SizeTableMustMatchRecordCount) {
 
     DocPDB pdb("Doc");
     DocOutputStream doc(pdb);
-    doc.put('x');
+    EXPECT_NE(doc.put('x'), -1);
     ASSERT_TRUE(pdb.compress());
     pdb.header()->addSize(1);
     StringOutputStream file;
@@ -109,6 +109,32 @@ TEST(DocBookmarkRecord, NameIsCutTo15CharactersAndWritten) {
     EXPECT_EQ(b.size(), 20u);
 }
 
+// Takes `accept` bytes, then refuses every one.
+class FailingStream : public OutputStream {
+public:
+    explicit FailingStream(size_t accept) : accept(accept) {}
+    int put(int b) override { return taken < accept ? (++taken, b & 0xFF) : -1; }
+    int flush() override { return 0; }
+    size_t accept;
+    size_t taken = 0;
+};
+
+TEST(DocRecords, WriteFailsWhereverTheStreamStopsTakingBytes) {
+    DocPDB pdb("Doc");
+    DocOutputStream out(pdb);
+    EXPECT_EQ(out.writeString("text"), 4);
+    ASSERT_TRUE(pdb.rebuildHeader());
+    DocBookmarkRecord mark("mark", 2);
+    for (PalmRecord* r : {static_cast<PalmRecord*>(pdb.header()), static_cast<PalmRecord*>(&mark)}) {
+        const size_t size = written(*r).size();
+        ASSERT_GT(size, 0u);
+        for (size_t k = 0; k < size; ++k) {
+            FailingStream cut(k);
+            EXPECT_FALSE(r->write(cut)) << size << "-byte record, stream stops after " << k;
+        }
+    }
+}
+
 TEST(DocBookmarkRecord, ReadChecksSizeAndName) {
     Bytes full = bytes("0123456789abcdef");  // 16 characters, no NUL
     full.insert(full.end(), {0x00, 0x00, 0x01, 0x00});
@@ -147,7 +173,7 @@ TEST(DocTextRecord, CompressAndDecompressInPlace) {
     DocTextRecord r(4096, 0, 0);
     EXPECT_TRUE(r.compress());  // empty stays empty
     EXPECT_EQ(r.size(), 0u);
-    for (uint8_t b : bytes("abcabcabc")) r.put(b);
+    for (uint8_t b : bytes("abcabcabc")) EXPECT_NE(r.put(b), -1);
     ASSERT_TRUE(r.compress());
     EXPECT_EQ(r.bytes(), (Bytes{0x61, 0x62, 0x63, 0x80, 0x1A, 0x63}));
     ASSERT_TRUE(r.decompress());
@@ -157,7 +183,7 @@ TEST(DocTextRecord, CompressAndDecompressInPlace) {
 TEST(DocTextRecord, HighBytesNeedTwiceTheWorkArea) {
     DocTextRecord r(4096, 0, 0);
     std::mt19937 rng(7);
-    for (int i = 0; i < 4096; ++i) r.put(static_cast<int>(0x80 + rng() % 128));
+    for (int i = 0; i < 4096; ++i) EXPECT_NE(r.put(static_cast<int>(0x80 + rng() % 128)), -1);
     Bytes plain = r.bytes();
     ASSERT_TRUE(r.compress());
     EXPECT_GT(r.size(), 4096u);
@@ -167,11 +193,11 @@ TEST(DocTextRecord, HighBytesNeedTwiceTheWorkArea) {
 
 TEST(DocTextRecord, FailedDecompressionLeavesBytes) {
     DocTextRecord small(2, 0, 0);
-    for (uint8_t b : bytes("abc")) small.put(b);
+    for (uint8_t b : bytes("abc")) EXPECT_NE(small.put(b), -1);
     EXPECT_FALSE(small.decompress());
     EXPECT_EQ(small.bytes(), bytes("abc"));
     DocTextRecord bad(4096, 0, 0);
-    for (uint8_t b : Bytes{0x41, 0x80}) bad.put(b);
+    for (uint8_t b : Bytes{0x41, 0x80}) EXPECT_NE(bad.put(b), -1);
     EXPECT_FALSE(bad.decompress());
     EXPECT_EQ(bad.size(), 2u);
 }

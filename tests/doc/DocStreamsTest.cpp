@@ -15,11 +15,11 @@ TEST(DocOutputStream, CategoryChangesStartRecords) {
     DocPDB pdb("Doc");
     DocOutputStream out(pdb);
     ASSERT_TRUE(out.setCategory(2));
-    out.writeString("abc");
+    EXPECT_EQ(out.writeString("abc"), 3);
     ASSERT_TRUE(out.setCategory(1));
-    out.writeString("de");
+    EXPECT_EQ(out.writeString("de"), 2);
     ASSERT_TRUE(out.setCategory(0));
-    out.writeString("fghij");
+    EXPECT_EQ(out.writeString("fghij"), 5);
     ASSERT_EQ(pdb.textRecordCount(), 3);
     const int categories[] = {2, 1, 0};
     const unsigned sizes[] = {3, 2, 5};
@@ -38,12 +38,12 @@ TEST(DocOutputStream, EmptyRecordIsReusedAndBadCategoryRefused) {
     EXPECT_FALSE(out.setCategory(16));
     EXPECT_EQ(out.category(), 2);
     ASSERT_TRUE(out.setCategory(0));
-    out.put('x');
+    EXPECT_NE(out.put('x'), -1);
     ASSERT_TRUE(out.setCategory(0));
     EXPECT_EQ(pdb.textRecordCount(), 1);
     // A full record is continued in a new one of the same category.
     ASSERT_TRUE(out.setCategory(1));
-    for (int i = 0; i < 4097; ++i) out.put('s');
+    for (int i = 0; i < 4097; ++i) EXPECT_NE(out.put('s'), -1);
     ASSERT_EQ(pdb.textRecordCount(), 3);
     EXPECT_EQ(pdb.textRecord(2)->category(), 1);
 }
@@ -61,7 +61,7 @@ TEST(DocOutputStream, BlockWritesCutRecordsLikeSingleBytes) {
     int category = 0;
     for (unsigned n : pieces) {
         n = std::min<unsigned>(n, static_cast<unsigned>(text.size() - at));
-        for (unsigned k = 0; k < n; ++k) one.put(static_cast<unsigned char>(text[at + k]));
+        for (unsigned k = 0; k < n; ++k) EXPECT_NE(one.put(static_cast<unsigned char>(text[at + k])), -1);
         EXPECT_EQ(many.writeBytes(text.data() + at, n), static_cast<int>(n));
         at += n;
         if (n == 7) {
@@ -89,7 +89,7 @@ TEST(DocOutputStream, BlockWritesCutRecordsLikeSingleBytes) {
 TEST(DocInputStream, HandsOutOneRecordPerBlock) {
     DocPDB pdb("Doc");
     DocOutputStream out(pdb);
-    for (int i = 0; i < 4096 * 2 + 10; ++i) out.put('a');
+    for (int i = 0; i < 4096 * 2 + 10; ++i) EXPECT_NE(out.put('a'), -1);
     DocInputStream in(pdb);
     EXPECT_EQ(in.get(), -1);
     EXPECT_EQ(in.unget('a'), -1);
@@ -108,13 +108,32 @@ TEST(DocInputStream, HandsOutOneRecordPerBlock) {
     EXPECT_EQ(in.nextBlock(&data, &length), 4096);
 }
 
+TEST(DocInputStream, TellsTheCategoryOfTheBlockHandedOut) {
+    DocPDB pdb("Doc");
+    DocOutputStream out(pdb);
+    ASSERT_TRUE(out.setCategory(2));
+    EXPECT_EQ(out.writeString("s"), 1);
+    ASSERT_TRUE(out.setCategory(1));  // left empty: skipped, its category never shows
+    ASSERT_TRUE(out.setCategory(0));
+    EXPECT_EQ(out.writeString("b"), 1);
+    DocInputStream in(pdb);
+    EXPECT_EQ(in.category(), 0);
+    const char* data = nullptr;
+    int length = 0;
+    ASSERT_EQ(in.nextBlock(&data, &length), 1);
+    EXPECT_EQ(in.category(), 2);
+    ASSERT_EQ(in.nextBlock(&data, &length), 1);
+    EXPECT_EQ(in.category(), 0);
+    EXPECT_EQ(*data, 'b');
+}
+
 TEST(DocInputStream, EmptyRecordDoesNotEndTheText) {
     DocPDB pdb("Doc");
     DocOutputStream out(pdb);
-    out.writeString("one");
+    EXPECT_EQ(out.writeString("one"), 3);
     ASSERT_TRUE(out.setCategory(1));  // empty side record between body records
     ASSERT_TRUE(pdb.newRecord(0, 0) != nullptr);
-    out.writeString("two");
+    EXPECT_EQ(out.writeString("two"), 3);
     ASSERT_EQ(pdb.textRecordCount(), 3);
     DocInputStream in(pdb);
     InputStreamBuffer buffer(in);

@@ -1,6 +1,10 @@
+#include "doc2rtf/DocPDBToRtf.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "doc/DocInputStream.h"
@@ -32,7 +36,7 @@ void fill(DocPDB& db, DocOutputStream& out, const std::string& text, const std::
 
 std::string toRtf(DocPDB& db, bool expectOk = true) {
     StringOutputStream out;
-    EXPECT_EQ(db.toRtfStream(out, nullptr, 0, 1252), expectOk);
+    EXPECT_EQ(toRtfStream(db, out, nullptr, 0, 1252), expectOk);
     return out.text();
 }
 
@@ -42,6 +46,18 @@ const std::string kPlainPrologue =
 std::string bookmark(const std::string& name) {
     return "{\\*\\bkmkstart " + name + "}{\\*\\bkmkend " + name + "}";
 }
+
+// Refuses every write that holds `refused`; the writes after it succeed, so a
+// refusal that is not passed up would leave a document without that part.
+class RefusingStream : public StringOutputStream {
+public:
+    explicit RefusingStream(std::string refused) : refused(std::move(refused)) {}
+    int writeBytes(const char* buffer, unsigned n) override {
+        if (std::string_view(buffer, n).find(refused) != std::string_view::npos) return -1;
+        return StringOutputStream::writeBytes(buffer, n);
+    }
+    std::string refused;
+};
 
 TEST(PlainToRtf, ParagraphEndsAndBookmarksAtTheirPositions) {
     DocPDB db("plain");
@@ -106,6 +122,45 @@ TEST(ToRtfStream, RichDocumentGoesThroughTheTranslator) {
     EXPECT_EQ(rtf.substr(rtf.size() - 4), "Hi }");
 }
 
+
+TEST(PlainToRtf, RefusedPrologueFailsTheConversion) {
+    for (const char* part : {"{\\rtf1", "\\ansicpg", "{\\fonttbl", "Times New Roman"}) {
+        DocPDB db("plain");
+        DocOutputStream out(db);
+        fill(db, out, "text", {});
+        RefusingStream rtf(part);
+        EXPECT_FALSE(toRtfStream(db, rtf, nullptr, 0, 1252)) << part;
+    }
+}
+
+TEST(ToRtfStream, RefusedPartFailsTheConversion) {
+    // A style sheet side block, a font table, one paragraph, one run.
+    const std::string sheet = "{\\stylesheet S}";
+    std::string body = std::string("\x02\x06\x00\x00\x00\x00", 6) + static_cast<char>(sheet.size()) +
+                       sheet + std::string("\x80\x00\x05\x00\x10" "Ab\0", 8) + "\x05" +
+                       std::string(12, '\0') + std::string("\x01\x00\x02\x00\x18\x00\x00Hi", 9);
+    auto document = [&](DocPDB& db) {
+        DocOutputStream out(db);
+        for (char c : body) ASSERT_NE(out.put(static_cast<unsigned char>(c)), -1);
+        db.setType(kVelmoraType);
+        db.setCreator(kVelmoraCreator);
+    };
+    {
+        DocPDB db("rich");
+        document(db);
+        std::string rtf = toRtf(db);
+        for (const char* part : {"{\\stylesheet S}", "{\\fonttbl", "{\\colortbl", "Hi"}) {
+            ASSERT_NE(rtf.find(part), std::string::npos) << part << " in " << rtf;
+        }
+    }
+    for (const char* part : {"{\\stylesheet S}", "{\\fonttbl", "{\\colortbl", "\\ftnbj"}) {
+        DocPDB db("rich");
+        document(db);
+        RefusingStream out(part);
+        EXPECT_FALSE(toRtfStream(db, out, nullptr, 0, 1252)) << part;
+    }
+}
+
 TEST(ToRtfStream, CompanionPicturesReachTheDocument) {
     DocPDB companion("companion");
     {
@@ -124,7 +179,7 @@ TEST(ToRtfStream, CompanionPicturesReachTheDocument) {
 
     DocInputStream companionStream(companion);
     StringOutputStream rtf;
-    ASSERT_TRUE(db.toRtfStream(rtf, &companionStream, 0, 1252));
+    ASSERT_TRUE(toRtfStream(db, rtf, &companionStream, 0, 1252));
     EXPECT_NE(rtf.text().find("{\\pict Z} }"), std::string::npos) << rtf.text();
 }
 

@@ -52,7 +52,7 @@ struct ThreeRecords : PalmPDB {
     ThreeRecords() : PalmPDB("Three", fourCharCode("TEXt"), fourCharCode("REAd")) {
         for (int size : {10, 0, 5}) {
             PalmRecord* r = newRecord(0x40, 0x123456);
-            for (int i = 0; i < size; ++i) r->put('a' + i);
+            for (int i = 0; i < size; ++i) EXPECT_NE(r->put('a' + i), -1);
         }
     }
 };

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "TempDir.h"
+#include "streams/BlockOutputStream.h"
 #include "streams/FileOutputStream.h"
 #include "streams/StringOutputStream.h"
 
@@ -68,6 +69,50 @@ TEST(FileOutputStream, FullDeviceFailsOnFinish) {
     (void)out.writeBytes(block.data(), static_cast<unsigned>(block.size()));
     EXPECT_FALSE(out.finish());
     EXPECT_TRUE(out.hadError());
+}
+
+TEST(BlockOutputStream, HoldsBytesUntilABlockIsFullOrFlushed) {
+    StringOutputStream target;
+    BlockOutputStream out(target);
+    const std::size_t block = BlockOutputStream::kBlockSize;
+    EXPECT_EQ(out.put(0x141), 0x41);
+    EXPECT_EQ(out.writeString("bc"), 2);
+    EXPECT_EQ(target.text(), "") << "nothing before a block is full";
+    std::string fill(block - 3, 'f');
+    EXPECT_EQ(out.writeBytes(fill.data(), static_cast<unsigned>(fill.size())), static_cast<int>(fill.size()));
+    EXPECT_EQ(target.text(), "") << "exactly one block is still held";
+    EXPECT_EQ(out.put('z'), 'z');
+    EXPECT_EQ(target.text().size(), block) << "the next byte sends the full block";
+    // A write of a block or more passes the bytes held first, then goes straight through.
+    std::string big(block, 'g');
+    EXPECT_EQ(out.writeBytes(big.data(), static_cast<unsigned>(big.size())), static_cast<int>(block));
+    EXPECT_EQ(target.text().size(), 2 * block + 1);
+    EXPECT_EQ(out.writeString("end"), 3);
+    EXPECT_EQ(out.flush(), 0);
+    EXPECT_EQ(target.text(), "Abc" + fill + "z" + big + "end");
+}
+
+TEST(BlockOutputStream, RefusedBlockFailsTheWriteThatSendsItOrTheFlush) {
+    const std::size_t block = BlockOutputStream::kBlockSize;
+    std::string full(block, 'x');
+    {
+        FailingStream target(0);
+        BlockOutputStream out(target);
+        EXPECT_EQ(out.writeBytes(full.data(), static_cast<unsigned>(block - 1)), static_cast<int>(block - 1));
+        EXPECT_EQ(out.put('x'), 'x') << "the block is full, still held";
+        EXPECT_EQ(out.put('y'), -1);
+    }
+    {
+        FailingStream target(0);
+        BlockOutputStream out(target);
+        EXPECT_EQ(out.writeString("held"), 4);
+        EXPECT_EQ(out.flush(), -1);
+    }
+    {
+        FailingStream target(0);
+        BlockOutputStream out(target);
+        EXPECT_EQ(out.writeBytes(full.data(), static_cast<unsigned>(block)), -1) << "straight through";
+    }
 }
 
 }  // namespace

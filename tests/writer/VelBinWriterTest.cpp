@@ -465,6 +465,60 @@ TEST(VelBinWriter, FailingStreamFailsEndDocumentAtEveryByte) {
     }
 }
 
+// A refusal the stream forgets at once (a category switch, a stretch of
+// bytes) must still fail the document: it would otherwise lack the part.
+TEST(VelBinWriter, RefusedPartFailsEndDocumentThoughLaterWritesSucceed) {
+    auto events = [](VelBinWriter& w) {
+        w.setStyleSheet("{\\stylesheet S}");
+        w.insertPicture("p", "D", 1);
+        w.beginColorTable();
+        w.addColor(1, 2, 3);
+        w.endColorTable();
+        w.setTextColor(1);
+        w.writeString("x");
+        w.setLandscape(true);
+    };
+    RecordingStream full, fullCompanion;
+    {
+        VelBinWriter writer(full, fullCompanion, false, false);
+        events(writer);
+        ASSERT_TRUE(writer.endDocument());
+    }
+    // The side blocks come first, then the body: its 18-byte statistics, then
+    // the 130-byte colour table.
+    const size_t colorTableAt = full.bytesOf(1).size() + full.bytesOf(2).size() -
+                                block(kSidePageSetup, Bytes(kPageSetupSize)).size() + 18;
+    ASSERT_EQ(full.bytesOf(0)[18], 0x40);
+
+    struct Case {
+        const char* name;
+        std::function<void(RecordingStream& doc, RecordingStream& companion)> refuse;
+    };
+    const Case cases[] = {
+        {"SideCategory", [](RecordingStream& doc, RecordingStream&) { doc.refusedCategory = 1; }},
+        {"SettingsCategory", [](RecordingStream& doc, RecordingStream&) { doc.refusedCategory = 2; }},
+        {"PictureInCompanion",
+         [](RecordingStream&, RecordingStream& companion) { companion.refusedCategory = 1; }},
+        {"ColourTableFirstByte",
+         [&](RecordingStream& doc, RecordingStream&) {
+             doc.refuseFrom = colorTableAt;
+             doc.refuseCount = 1;
+         }},
+        {"ColourTableLastByte",
+         [&](RecordingStream& doc, RecordingStream&) {
+             doc.refuseFrom = colorTableAt + 129;
+             doc.refuseCount = 1;
+         }},
+    };
+    for (const Case& c : cases) {
+        RecordingStream doc, companion;
+        c.refuse(doc, companion);
+        VelBinWriter writer(doc, companion, false, false);
+        events(writer);
+        EXPECT_FALSE(writer.endDocument()) << c.name;
+    }
+}
+
 TEST(VelBinWriter, StatisticsCountAnnotationAuthor) {
     RecordingStream doc, companion;
     VelBinWriter writer(doc, companion, false, false);

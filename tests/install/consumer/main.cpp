@@ -6,7 +6,7 @@
 
 int main() {
     vel::StringOutputStream out;
-    out.writeString(vel::companionPath("docs/out.pdb", nullptr).c_str());
+    if (out.writeString(vel::companionPath("docs/out.pdb", nullptr).c_str()) < 0) return 1;
     std::printf("%s\n", out.text().c_str());
     return out.text() == "docs/out.dat" ? 0 : 1;
 }

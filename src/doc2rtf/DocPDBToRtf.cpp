@@ -1,6 +1,5 @@
-// The conversion of a document database to RTF. It lives apart from the
-// database itself because it drives the binary-to-RTF translator, which in
-// turn reads document streams.
+#include "doc2rtf/DocPDBToRtf.h"
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -8,7 +7,6 @@
 #include <vector>
 
 #include "doc/DocInputStream.h"
-#include "doc/DocPDB.h"
 #include "doc2rtf/VelBinToRTFParser.h"
 #include "rtfwrite/RTFWriter.h"
 #include "streams/InputStreamBuffer.h"
@@ -16,10 +14,10 @@
 
 namespace vel {
 
-bool DocPDB::toRtfStream(OutputStream& out, InputStream* companion, int charset,
-                         int16_t codePage) {
-    if (!decompress()) return false;
-    if (!isRich()) return plainToRtf(out, charset, codePage);
+bool toRtfStream(DocPDB& document, OutputStream& out, InputStream* companion, int charset,
+                 int16_t codePage) {
+    if (!document.decompress()) return false;
+    if (!document.isRich()) return plainToRtf(document, out, charset, codePage);
 
     // The companion's own RTF is thrown away: only its pictures are used.
     std::unique_ptr<InputStreamBuffer> companionBuffer;
@@ -31,31 +29,31 @@ bool DocPDB::toRtfStream(OutputStream& out, InputStream* companion, int charset,
         companionParser =
             std::make_unique<VelBinToRTFParser>(*companionBuffer, *discarded, nullptr);
     }
-    DocInputStream text(*this);
+    DocInputStream text(document);
     InputStreamBuffer buffer(text);
     VelBinToRTFParser parser(buffer, out, companionParser.get());
     return parser.parse();
 }
 
-bool DocPDB::plainToRtf(OutputStream& out, int charset, int16_t codePage) {
+bool plainToRtf(DocPDB& document, OutputStream& out, int charset, int16_t codePage) {
     // Text that already is RTF goes through byte for byte.
-    bool rtf = isRtfText();
+    bool rtf = document.isRtfText();
     RTFWriter writer(out, !rtf, charset, static_cast<uint16_t>(codePage));
     if (!rtf) {
-        writer.beginDocument();
-        out.put('\n');
-        writer.beginFontTable();
-        writer.writeFontEntry("Times New Roman", static_cast<uint8_t>(charset), 0x10, 0);
-        writer.endFontTable();
-        out.put('\n');
+        // The prologue: a document of one font.
+        bool written =
+            writer.beginDocument() && out.put('\n') != -1 && writer.beginFontTable() &&
+            writer.writeFontEntry("Times New Roman", static_cast<uint8_t>(charset), 0x10, 0) &&
+            writer.endFontTable() && out.put('\n') != -1;
+        if (!written) return false;
     }
 
     // The first bookmark at each position, in text order, so that the text
     // is walked once however many bookmarks there are.
     std::vector<std::pair<uint32_t, std::string>> marks;
-    uint16_t texts = textRecordCount();
-    for (unsigned i = texts + 1u; i < recordCount(); ++i) {
-        if (auto* mark = dynamic_cast<DocBookmarkRecord*>(record(i))) {
+    uint16_t texts = document.textRecordCount();
+    for (unsigned i = texts + 1u; i < document.recordCount(); ++i) {
+        if (auto* mark = dynamic_cast<DocBookmarkRecord*>(document.record(i))) {
             marks.emplace_back(mark->position(), mark->name());
         }
     }
@@ -65,7 +63,7 @@ bool DocPDB::plainToRtf(OutputStream& out, int charset, int16_t codePage) {
 
     uint32_t position = 0;
     for (unsigned t = 0; t < texts; ++t) {
-        DocTextRecord* text = textRecord(t);
+        DocTextRecord* text = document.textRecord(t);
         const uint8_t* bytes = text->data();
         unsigned size = text->size();
         for (unsigned k = 0; k < size; ++k, ++position) {
