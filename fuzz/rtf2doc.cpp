@@ -8,7 +8,6 @@
 #include "doc/DocHeaderRecord.h"
 #include "doc/DocOutputStream.h"
 #include "doc/DocPDB.h"
-#include "rtf2doc/PendingInputStream.h"
 #include "rtf2doc/RTFToDocParser.h"
 #include "streams/InputStreamBuffer.h"
 #include "streams/StringOutputStream.h"
@@ -35,7 +34,7 @@ public:
     void rewind() override { position = 0; }
 
 private:
-    std::string bytes;  // writable: the buffer may put bytes back into a block
+    std::string bytes;
     std::size_t position = 0;
 };
 
@@ -54,10 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     VelBinWriter writer(mainStream, companionStream, size % 2 == 0, size % 3 == 0);
 
     BlockStream source(std::string(reinterpret_cast<const char*>(data), size));
-    PendingInputStream pending(source);
-    InputStreamBuffer buffer(pending);
+    InputStreamBuffer buffer(source);
     RTFToDocParser parser(buffer, writer);
-    parser.setPendingInput(&pending);
     if (!parser.parse()) return 0;
 
     if (!main.compress()) return 0;

@@ -1,9 +1,10 @@
 // InputStreamBuffer over arbitrary bytes: the first byte picks a block size,
-// the rest is served in blocks of that size while the input drives get, unget
-// and putBack; every answer must stay a byte or -1.
+// the rest is served in blocks of that size while the input drives get, unget,
+// putBack and giveBack; every answer must stay a byte or -1.
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "streams/InputStreamBuffer.h"
@@ -44,7 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int r;
         if (op < 200) r = buffer.get();
         else if (op < 230) r = buffer.unget(op);
-        else r = buffer.putBack(op);
+        else if (op < 250) r = buffer.putBack(op);
+        else {
+            const std::size_t at = i % bytes.size();
+            buffer.giveBack(std::string_view(bytes).substr(at, op - 249u));
+            r = 0;
+        }
         if (r < -1 || r > 255) __builtin_trap();
     }
     return 0;

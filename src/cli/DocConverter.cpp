@@ -7,7 +7,6 @@
 #include "doc/DocHeaderRecord.h"
 #include "doc/DocOutputStream.h"
 #include "doc/DocPDB.h"
-#include "rtf2doc/PendingInputStream.h"
 #include "rtf2doc/RTFToDocParser.h"
 #include "streams/InputStreamBuffer.h"
 #include "writer/VelBinWriter.h"
@@ -97,11 +96,8 @@ bool DocConverter::toDatabase(const char* title, bool compress, bool preserveSty
     DocOutputStream companionStream(companion);
 
     VelBinWriter writer(mainStream, companionStream, preserveStylesheet, preservePictures);
-    // Text given back after a table may reach across a block of the file.
-    PendingInputStream pending(input);
-    InputStreamBuffer buffer(pending);
+    InputStreamBuffer buffer(input);
     RTFToDocParser parser(buffer, writer);
-    parser.setPendingInput(&pending);
     // A read error is not the end of the input: half a file is no document.
     if (!parser.parse() || input.hadError()) return setErrorCode(kParseFailed);
 

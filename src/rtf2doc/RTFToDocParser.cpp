@@ -23,9 +23,7 @@ bool nameIs(const RTFTokenKeyword& keyword, const char* name) {
 
 template <class Extractor>
 bool extractText(std::string_view rtf, bool macCharset, std::string& text) {
-    // The string stream hands its own storage to the buffer, which may write it.
-    std::string source(rtf);
-    StringInputStream in(source.data());
+    StringInputStream in(rtf);
     InputStreamBuffer buffer(in);
     StringOutputStream out;
     Extractor extractor(buffer, out);
@@ -618,7 +616,7 @@ int RTFToDocParser::readTable(const RTFTokenKeyword& keyword, std::string& colle
         }
         if (ch == '}') {
             if (depth - 1 < startDepth) {
-                if (input.putBack('}') == -1) return kRtfSyntax;
+                input.putBack('}');
                 cut = collected.size();
                 break;
             }
@@ -698,7 +696,7 @@ int RTFToDocParser::endTable(std::string& collected, std::size_t cut, std::size_
     for (auto it = braces.rbegin(); it != braces.rend(); ++it) {
         if (int rc = *it == '{' ? popGroup(false) : pushGroup(false); rc != 0) return rc;
     }
-    if (!giveBackText(rest)) return kRtfSyntax;
+    input.giveBack(rest);
     collected.resize(cut);
     if (depth != startDepth) return depth < startDepth ? kRtfNegativeDepth : kRtfGroupAllocFailed;
     if (noTable) return kRtfOk;
@@ -707,10 +705,6 @@ int RTFToDocParser::endTable(std::string& collected, std::size_t cut, std::size_
     if (!extractTableText(collected, documentCharset() == kCharsetMac, text)) text.clear();
     if (!onTable(collected.c_str(), text.c_str())) return kRtfWriterRefused;
     return kRtfOk;
-}
-
-bool RTFToDocParser::giveBackText(std::string_view text) {
-    return giveBack(input, pendingInput, text);
 }
 
 }  // namespace vel
