@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "rtfread/RTFFnCommentExtractor.h"
@@ -380,10 +379,9 @@ int RTFToDocParser::handleStyleSheet(const RTFTokenKeyword& keyword) {
 }
 
 int RTFToDocParser::handleInfo(const RTFTokenKeyword& keyword) {
-    std::unique_ptr<char[]> text;
-    int length = 0;
-    int rc = readGroupText(keyword, text, length, true);
-    if (rc == kRtfOk) onInfo(text.get());
+    std::string text;
+    int rc = readGroupText(keyword, text, true);
+    if (rc == kRtfOk) onInfo(text.c_str());
     return rc;
 }
 
@@ -413,29 +411,26 @@ int RTFToDocParser::handleDrawingObject(const RTFTokenKeyword& /*keyword*/) {
 }
 
 // "{\word text}": the text between the keyword's blank and the closing brace.
-static std::string groupArgument(const RTFTokenKeyword& keyword, const char* text, int length) {
+static std::string groupArgument(const RTFTokenKeyword& keyword, std::string_view group) {
     std::size_t prefix = static_cast<std::size_t>(keyword.nameLength()) + 3;
-    std::string_view group(text, static_cast<std::size_t>(length));
     if (group.size() <= prefix) return {};
     return std::string(group.substr(prefix, group.size() - prefix - 1));
 }
 
 int RTFToDocParser::readBookmark(const RTFTokenKeyword& keyword) {
-    std::unique_ptr<char[]> text;
-    int length = 0;
-    int rc = readGroupText(keyword, text, length, false);
+    std::string text;
+    int rc = readGroupText(keyword, text, false);
     if (rc != kRtfOk) return rc;
-    std::string name = groupArgument(keyword, text.get(), length);
+    std::string name = groupArgument(keyword, text);
     onBookmark(name.c_str());
     return kRtfOk;
 }
 
 int RTFToDocParser::handleAnnotationId(const RTFTokenKeyword& keyword) {
-    std::unique_ptr<char[]> text;
-    int length = 0;
-    int rc = readGroupText(keyword, text, length, true);
+    std::string text;
+    int rc = readGroupText(keyword, text, true);
     if (rc != kRtfOk) return rc;
-    annotationAuthor = groupArgument(keyword, text.get(), length);
+    annotationAuthor = groupArgument(keyword, text);
     return kRtfOk;
 }
 
@@ -561,10 +556,9 @@ int RTFToDocParser::readAnnotation() {
 
 int RTFToDocParser::handlePicture(const RTFTokenKeyword& keyword) {
     if (int rc = popGroup(true); rc != 0) return rc;
-    std::unique_ptr<char[]> text;
-    int length = 0;
-    if (int rc = readGroupRaw(keyword, text, length, true); rc != 0) return rc;
-    std::string_view group(text.get(), static_cast<std::size_t>(length));
+    std::string text;
+    if (int rc = readGroupRaw(keyword, text, true); rc != 0) return rc;
+    const std::string_view group(text);
     if (group.find('\0') != std::string_view::npos) return kRtfCaptureFailed;
     // The name is the blip id: after "blipuid" and its delimiter, up to "}".
     // It is taken whole, however long, so that two pictures never share a
@@ -574,7 +568,7 @@ int RTFToDocParser::handlePicture(const RTFTokenKeyword& keyword) {
     std::size_t start = std::min(at + 8, group.size());
     std::size_t end = std::min(group.find('}', start), group.size());
     std::string name(group.substr(start, end - start));
-    onPicture(name.c_str(), text.get(), length);
+    onPicture(name.c_str(), text.data(), static_cast<int>(text.size()));
     return kRtfOk;
 }
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 #include "RecordingParser.h"
@@ -317,12 +316,11 @@ class InfoReader : public RecordingParser {
 public:
     using RecordingParser::RecordingParser;
     int handleInfo(const RTFTokenKeyword& keyword) override {
-        std::unique_ptr<char[]> text;
-        int length = -1;
-        int r = readGroupText(keyword, text, length, true);
+        std::string text = "stale";
+        int r = readGroupText(keyword, text, true);
         result = r;
-        if (r == 0) captured.assign(text.get(), static_cast<size_t>(length));
-        hadText = text != nullptr;
+        if (r == 0) captured = text;
+        hadText = !text.empty();
         return r;
     }
     int result = -1;
@@ -390,10 +388,9 @@ TEST(RawGroup, KeepsZeroBytesWhenAsked) {
         using RecordingParser::RecordingParser;
         int handlePicture(const RTFTokenKeyword& keyword) override {
             if (int r = popGroup(true); r != 0) return r;
-            std::unique_ptr<char[]> text;
-            int length = 0;
-            int r = readGroupRaw(keyword, text, length, true);
-            if (r == 0) captured.assign(text.get(), static_cast<size_t>(length));
+            std::string text;
+            int r = readGroupRaw(keyword, text, true);
+            if (r == 0) captured = text;
             return r;
         }
         std::string captured;
@@ -411,10 +408,9 @@ TEST(RawGroup, ComposedNamesBringTheirOwnBraceAndBackslash) {
         using RecordingParser::RecordingParser;
         int handleInfo(const RTFTokenKeyword&) override {
             if (int r = popGroup(true); r != 0) return r;
-            std::unique_ptr<char[]> text;
-            int length = 0;
-            int r = readGroupRaw(RTFTokenKeyword(names[count]), text, length);
-            if (r == 0) captured += std::string(text.get(), static_cast<size_t>(length)) + "|";
+            std::string text;
+            int r = readGroupRaw(RTFTokenKeyword(names[count]), text);
+            if (r == 0) captured += text + "|";
             ++count;
             return r;
         }
