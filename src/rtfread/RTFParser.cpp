@@ -4,18 +4,11 @@
 #include <cstddef>
 #include <cstring>
 #include <string_view>
+#include <variant>
 
 #include "rtfread/RTFKeywordTable.h"
 
 namespace vel {
-
-namespace {
-
-void storeInt(unsigned char* base, uint16_t offset, int32_t value) {
-    std::memcpy(base + offset, &value, sizeof value);
-}
-
-}  // namespace
 
 RTFParser::RTFParser(InputStreamBuffer& input, bool translateSpecialCharacters, bool skipBinary)
     : Parser(input),
@@ -238,24 +231,47 @@ bool RTFParser::applyKeyword(const RTFTokenKeyword& keyword, bool notify, int& r
     return true;
 }
 
+template <>
+CharacterProperties& RTFParser::record<CharacterProperties>() {
+    return character;
+}
+template <>
+ParagraphProperties& RTFParser::record<ParagraphProperties>() {
+    return paragraph;
+}
+template <>
+SectionProperties& RTFParser::record<SectionProperties>() {
+    return section;
+}
+template <>
+DocumentProperties& RTFParser::record<DocumentProperties>() {
+    return document;
+}
+
 int RTFParser::applyProperty(int property, int value) {
     if (skipping != 0) return kRtfOk;
     if (property < 0 || property >= kPropertyCount) return kRtfBadProperty;
     const PropertyRow& row = kPropertyTable[property];
-    unsigned char* base = nullptr;
-    switch (row.target) {
-        case PropertyTarget::Character: base = reinterpret_cast<unsigned char*>(&character); break;
-        case PropertyTarget::Paragraph: base = reinterpret_cast<unsigned char*>(&paragraph); break;
-        case PropertyTarget::Section: base = reinterpret_cast<unsigned char*>(&section); break;
-        case PropertyTarget::Document: base = reinterpret_cast<unsigned char*>(&document); break;
-        case PropertyTarget::None:
-            if (row.action != PropertyAction::Special) return kRtfBadProperty;
-            break;
-    }
     switch (row.action) {
-        case PropertyAction::Byte: base[row.offset] = static_cast<unsigned char>(value & 0xFF); break;
-        case PropertyAction::Flag: base[row.offset] = value != 0 ? 1 : 0; break;
-        case PropertyAction::Int: storeInt(base, row.offset, value); break;
+        case PropertyAction::Byte:
+        case PropertyAction::Flag:
+        case PropertyAction::Int: {
+            const bool flag = row.action == PropertyAction::Flag;
+            const bool stored = std::visit(
+                Overloaded{
+                    [](std::monostate) { return false; },
+                    [&]<class Record>(uint8_t Record::*field) {
+                        record<Record>().*field = static_cast<uint8_t>(flag ? value != 0 : value & 0xFF);
+                        return true;
+                    },
+                    [&]<class Record>(int32_t Record::*field) {
+                        record<Record>().*field = value;
+                        return true;
+                    },
+                },
+                row.field);
+            return stored ? kRtfOk : kRtfBadProperty;
+        }
         case PropertyAction::Special:
             switch (row.special) {
                 case SpecialAction::ResetParagraph:
@@ -269,10 +285,10 @@ int RTFParser::applyProperty(int property, int value) {
                 case SpecialAction::ResetSection: section = SectionProperties{}; break;
                 case SpecialAction::None: return kRtfBadProperty;
             }
-            break;
-        case PropertyAction::None: return kRtfBadProperty;
+            return kRtfOk;
+        case PropertyAction::None: break;
     }
-    return kRtfOk;
+    return kRtfBadProperty;
 }
 
 void RTFParser::callFormattingHandler(int handler, const RTFTokenKeyword& k, int v) {

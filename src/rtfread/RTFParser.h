@@ -319,6 +319,9 @@ private:
     int dispatchDestination(int destination, const RTFTokenKeyword& keyword);
     void callFormattingHandler(int handler, const RTFTokenKeyword& keyword, int value);
     void resetCharacter();
+    // The property record that holds fields of type Record (applyProperty).
+    template <class Record>
+    Record& record();
 
     RTFLexer lexer;  // reads this parser's input
 };
