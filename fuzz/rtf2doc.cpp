@@ -3,7 +3,7 @@
 // may crash, hang or overrun.
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 #include "doc/DocHeaderRecord.h"
 #include "doc/DocOutputStream.h"
@@ -21,7 +21,7 @@ class BlockStream : public vel::InputStream {
 public:
     static constexpr std::size_t kBlockSize = 512;
 
-    explicit BlockStream(std::string bytes) : bytes(std::move(bytes)) {}
+    explicit BlockStream(std::string_view bytes) : bytes(bytes) {}
     int get() override { return -1; }
     int unget(int) override { return -1; }
     int nextBlock(const char** data, int* length) override {
@@ -34,7 +34,7 @@ public:
     void rewind() override { position = 0; }
 
 private:
-    std::string bytes;
+    std::string_view bytes;  // borrowed
     std::size_t position = 0;
 };
 
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DocOutputStream companionStream(companion);
     VelBinWriter writer(mainStream, companionStream, size % 2 == 0, size % 3 == 0);
 
-    BlockStream source(std::string(reinterpret_cast<const char*>(data), size));
+    BlockStream source(std::string_view(reinterpret_cast<const char*>(data), size));
     InputStreamBuffer buffer(source);
     RTFToDocParser parser(buffer, writer);
     if (!parser.parse()) return 0;

@@ -3,7 +3,6 @@
 // putBack and giveBack; every answer must stay a byte or -1.
 #include <algorithm>
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,7 +12,7 @@ namespace {
 
 class ChunkStream : public vel::InputStream {
 public:
-    ChunkStream(std::string bytes, std::size_t chunk) : bytes(std::move(bytes)), chunk(chunk) {}
+    ChunkStream(std::string_view bytes, std::size_t chunk) : bytes(bytes), chunk(chunk) {}
     int get() override { return -1; }
     int unget(int) override { return -1; }
     int nextBlock(const char** data, int* length) override {
@@ -27,7 +26,7 @@ public:
     void rewind() override { offset = 0; }
 
 private:
-    std::string bytes;
+    std::string_view bytes;  // borrowed
     std::size_t chunk;
     std::size_t offset = 0;
 };
@@ -37,7 +36,7 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     std::size_t chunk = 1 + data[0] % 17;
-    std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+    const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
     ChunkStream source(bytes, chunk);
     vel::InputStreamBuffer buffer(source);
     for (std::size_t i = 0; i < size * 2; ++i) {
@@ -48,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         else if (op < 250) r = buffer.putBack(op);
         else {
             const std::size_t at = i % bytes.size();
-            buffer.giveBack(std::string_view(bytes).substr(at, op - 249u));
+            buffer.giveBack(bytes.substr(at, op - 249u));
             r = 0;
         }
         if (r < -1 || r > 255) __builtin_trap();
