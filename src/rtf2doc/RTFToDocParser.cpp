@@ -304,7 +304,7 @@ int RTFToDocParser::readFontEntry() {
         } else if (ch == '{') {
             if (int rc = skipNestedGroup(); rc != 0) return rc;
         } else {
-            if (input.unget(ch) == -1) return kRtfSyntax;
+            input.unget(ch);
             break;
         }
     }
@@ -330,7 +330,7 @@ int RTFToDocParser::handleColorTable(const RTFTokenKeyword& /*keyword*/) {
     onColorTableBegin();
     int first = skipSpace();
     if (first == -1) return kRtfEndOfInput;
-    if (input.unget(first) == -1) return kRtfSyntax;
+    input.unget(first);
     // Without an empty first entry the first colour is dropped: colour 0
     // always means the default colour in the document.
     bool skipNext = first != ';';
@@ -391,7 +391,7 @@ int RTFToDocParser::handleIgnorableDestination(const RTFTokenKeyword& /*keyword*
     int ch = input.get();
     if (ch == -1) return kRtfEndOfInput;
     if (ch != '\\') {
-        if (input.unget(ch) == -1) return kRtfSyntax;
+        input.unget(ch);
         skipping = 1;
         return kRtfOk;
     }
@@ -473,7 +473,8 @@ int RTFToDocParser::captureGroup(std::string_view opening, std::string& rtf,
                 append("\\\\");
                 continue;
             }
-            if (input.unget(next) == -1 || !readKeyword(word)) return kRtfBadControlWord;
+            input.unget(next);
+            if (!readKeyword(word)) return kRtfBadControlWord;
             if (nameIs(word, "cb")) continue;
             if (word.hasParameter()) {
                 if (nameIs(word, "f")) {
@@ -625,7 +626,8 @@ int RTFToDocParser::readTable(const RTFTokenKeyword& keyword, std::string& colle
                 collected += "\\\\";
                 continue;
             }
-            if (input.unget(next) == -1 || !readKeyword(word)) return kRtfBadControlWord;
+            input.unget(next);
+            if (!readKeyword(word)) return kRtfBadControlWord;
             int result = 0;
             if (applyKeyword(word, false, result) && result != 0) return result;
             const bool inTable = paragraphProperties().inTable != 0;
