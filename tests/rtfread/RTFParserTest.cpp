@@ -353,20 +353,24 @@ class RawGroup : public testing::TestWithParam<RawCase> {};
 
 TEST_P(RawGroup, CapturesTheGroup) {
     const RawCase& c = GetParam();
-    BlockInputStream in(c.rtf);
-    InputStreamBuffer buffer(in);
-    InfoReader parser(buffer);
-    bool ok = parser.parse();
-    EXPECT_EQ(parser.result, c.result);
-    EXPECT_EQ(ok, c.result == 0);
-    if (c.result == 0) {
-        EXPECT_EQ(parser.captured, c.captured);
-        EXPECT_EQ(parser.groupDepth(), 0);
-    } else {
-        EXPECT_EQ(parser.parseError(), c.result);
-        EXPECT_FALSE(parser.hadText);
+    // One block, and blocks so small that every scan of a block ends early.
+    for (std::size_t blockSize : {std::size_t{1} << 16, std::size_t{1}, std::size_t{3}}) {
+        SCOPED_TRACE(blockSize);
+        BlockInputStream in(c.rtf, blockSize);
+        InputStreamBuffer buffer(in);
+        InfoReader parser(buffer);
+        bool ok = parser.parse();
+        EXPECT_EQ(parser.result, c.result);
+        EXPECT_EQ(ok, c.result == 0);
+        if (c.result == 0) {
+            EXPECT_EQ(parser.captured, c.captured);
+            EXPECT_EQ(parser.groupDepth(), 0);
+        } else {
+            EXPECT_EQ(parser.parseError(), c.result);
+            EXPECT_FALSE(parser.hadText);
+        }
+        EXPECT_EQ(parser.log, c.log);
     }
-    EXPECT_EQ(parser.log, c.log);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RawGroup, testing::ValuesIn(kRawCases),
