@@ -15,7 +15,7 @@ struct SectionProperties;
 struct DocumentProperties;
 
 // Byte stores the value's low byte, Flag value != 0 (both into a uint8_t
-// field), Int the value into an int32_t field.
+// field), Int the value into an int32_t field; Special runs its SpecialAction.
 enum class PropertyAction : uint8_t { None, Byte, Int, Flag, Special };
 enum class SpecialAction : uint8_t { None, ResetParagraph, ResetCharacter, ResetSection };
 
