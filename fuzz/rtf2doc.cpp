@@ -3,12 +3,11 @@
 // may crash, hang or overrun.
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 #include "doc/DocHeaderRecord.h"
 #include "doc/DocOutputStream.h"
 #include "doc/DocPDB.h"
-#include "rtf2doc/PendingInputStream.h"
 #include "rtf2doc/RTFToDocParser.h"
 #include "streams/InputStreamBuffer.h"
 #include "streams/StringOutputStream.h"
@@ -22,7 +21,7 @@ class BlockStream : public vel::InputStream {
 public:
     static constexpr std::size_t kBlockSize = 512;
 
-    explicit BlockStream(std::string bytes) : bytes(std::move(bytes)) {}
+    explicit BlockStream(std::string_view bytes) : bytes(bytes) {}
     int get() override { return -1; }
     int unget(int) override { return -1; }
     int nextBlock(const char** data, int* length) override {
@@ -35,7 +34,7 @@ public:
     void rewind() override { position = 0; }
 
 private:
-    std::string bytes;  // writable: the buffer may put bytes back into a block
+    std::string_view bytes;  // borrowed
     std::size_t position = 0;
 };
 
@@ -53,11 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DocOutputStream companionStream(companion);
     VelBinWriter writer(mainStream, companionStream, size % 2 == 0, size % 3 == 0);
 
-    BlockStream source(std::string(reinterpret_cast<const char*>(data), size));
-    PendingInputStream pending(source);
-    InputStreamBuffer buffer(pending);
+    BlockStream source(std::string_view(reinterpret_cast<const char*>(data), size));
+    InputStreamBuffer buffer(source);
     RTFToDocParser parser(buffer, writer);
-    parser.setPendingInput(&pending);
     if (!parser.parse()) return 0;
 
     if (!main.compress()) return 0;

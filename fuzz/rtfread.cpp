@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <string>
 
 #include "rtfread/RTFFnCommentExtractor.h"
@@ -58,22 +57,18 @@ public:
 
     // Reads these groups raw as the translator does, and checks the result.
     int handleInfo(const vel::RTFTokenKeyword& keyword) override {
-        std::unique_ptr<char[]> text;
-        int length = 0;
-        int r = readGroupText(keyword, text, length, true);
-        if (r == 0 && (text == nullptr || text[length] != '\0')) std::abort();
-        if (r != 0 && text != nullptr) std::abort();
+        std::string text;
+        int r = readGroupText(keyword, text, true);
+        if ((r == 0) == text.empty()) std::abort();
         return r;
     }
     int handlePicture(const vel::RTFTokenKeyword& keyword) override {
         if (int r = popGroup(true); r != 0) return r;
-        std::unique_ptr<char[]> text;
-        int length = 0;
-        int r = readGroupRaw(keyword, text, length, true);
+        std::string text;
+        int r = readGroupRaw(keyword, text, true);
         if (r == 0) {
             char id[kPictureIdCapacity];
-            if (extractPictureId(std::string_view(text.get(), static_cast<size_t>(length)), id) &&
-                id[0] == '\0') {
+            if (extractPictureId(text, id) && id[0] == '\0') {
                 std::abort();
             }
         }

@@ -1,9 +1,9 @@
 // InputStreamBuffer over arbitrary bytes: the first byte picks a block size,
-// the rest is served in blocks of that size while the input drives get, unget
-// and putBack; every answer must stay a byte or -1.
+// the rest is served in blocks of that size while the input drives get, unget,
+// putBack and giveBack; every answer must stay a byte or -1.
 #include <algorithm>
 #include <cstdint>
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include "streams/InputStreamBuffer.h"
@@ -12,7 +12,7 @@ namespace {
 
 class ChunkStream : public vel::InputStream {
 public:
-    ChunkStream(std::string bytes, std::size_t chunk) : bytes(std::move(bytes)), chunk(chunk) {}
+    ChunkStream(std::string_view bytes, std::size_t chunk) : bytes(bytes), chunk(chunk) {}
     int get() override { return -1; }
     int unget(int) override { return -1; }
     int nextBlock(const char** data, int* length) override {
@@ -26,7 +26,7 @@ public:
     void rewind() override { offset = 0; }
 
 private:
-    std::string bytes;
+    std::string_view bytes;  // borrowed
     std::size_t chunk;
     std::size_t offset = 0;
 };
@@ -36,7 +36,7 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     std::size_t chunk = 1 + data[0] % 17;
-    std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+    const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
     ChunkStream source(bytes, chunk);
     vel::InputStreamBuffer buffer(source);
     for (std::size_t i = 0; i < size * 2; ++i) {
@@ -44,7 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int r;
         if (op < 200) r = buffer.get();
         else if (op < 230) r = buffer.unget(op);
-        else r = buffer.putBack(op);
+        else if (op < 250) r = buffer.putBack(op);
+        else {
+            const std::size_t at = i % bytes.size();
+            buffer.giveBack(bytes.substr(at, op - 249u));
+            r = 0;
+        }
         if (r < -1 || r > 255) __builtin_trap();
     }
     return 0;

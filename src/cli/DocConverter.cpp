@@ -6,7 +6,6 @@
 #include "doc/DocHeaderRecord.h"
 #include "doc/DocOutputStream.h"
 #include "doc/DocPDB.h"
-#include "rtf2doc/PendingInputStream.h"
 #include "rtf2doc/RTFToDocParser.h"
 #include "rtfread/RTFResult.h"
 #include "streams/InputStreamBuffer.h"
@@ -93,11 +92,8 @@ ExitCode DocConverter::toDatabase(const RtfToDocOptions& options) {
 
     VelBinWriter writer(mainStream, companionStream, options.preserveStylesheet,
                         options.preservePictures);
-    // Text given back after a table may reach across a block of the file.
-    PendingInputStream pending(input);
-    InputStreamBuffer buffer(pending);
+    InputStreamBuffer buffer(input);
     RTFToDocParser parser(buffer, writer);
-    parser.setPendingInput(&pending);
     // A read error is not the end of the input: half a file is no document.
     if (!parser.parse() || input.hadError()) {
         // Without an error of its own the parser failed because the writer

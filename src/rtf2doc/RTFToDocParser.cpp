@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "rtfread/RTFFnCommentExtractor.h"
@@ -23,9 +22,7 @@ bool nameIs(const RTFTokenKeyword& keyword, const char* name) {
 
 template <class Extractor>
 bool extractText(std::string_view rtf, bool macCharset, std::string& text) {
-    // The string stream hands its own storage to the buffer, which may write it.
-    std::string source(rtf);
-    StringInputStream in(source.data());
+    StringInputStream in(rtf);
     InputStreamBuffer buffer(in);
     StringOutputStream out;
     Extractor extractor(buffer, out);
@@ -307,7 +304,7 @@ int RTFToDocParser::readFontEntry() {
         } else if (ch == '{') {
             if (int rc = skipNestedGroup(); rc != 0) return rc;
         } else {
-            if (input.unget(ch) == -1) return kRtfSyntax;
+            input.unget(ch);
             break;
         }
     }
@@ -333,7 +330,7 @@ int RTFToDocParser::handleColorTable(const RTFTokenKeyword& /*keyword*/) {
     onColorTableBegin();
     int first = skipSpace();
     if (first == -1) return kRtfEndOfInput;
-    if (input.unget(first) == -1) return kRtfSyntax;
+    input.unget(first);
     // Without an empty first entry the first colour is dropped: colour 0
     // always means the default colour in the document.
     bool skipNext = first != ';';
@@ -382,10 +379,9 @@ int RTFToDocParser::handleStyleSheet(const RTFTokenKeyword& keyword) {
 }
 
 int RTFToDocParser::handleInfo(const RTFTokenKeyword& keyword) {
-    std::unique_ptr<char[]> text;
-    int length = 0;
-    int rc = readGroupText(keyword, text, length, true);
-    if (rc == kRtfOk) onInfo(text.get());
+    std::string text;
+    int rc = readGroupText(keyword, text, true);
+    if (rc == kRtfOk) onInfo(text.c_str());
     return rc;
 }
 
@@ -395,7 +391,7 @@ int RTFToDocParser::handleIgnorableDestination(const RTFTokenKeyword& /*keyword*
     int ch = input.get();
     if (ch == -1) return kRtfEndOfInput;
     if (ch != '\\') {
-        if (input.unget(ch) == -1) return kRtfSyntax;
+        input.unget(ch);
         skipping = 1;
         return kRtfOk;
     }
@@ -415,29 +411,26 @@ int RTFToDocParser::handleDrawingObject(const RTFTokenKeyword& /*keyword*/) {
 }
 
 // "{\word text}": the text between the keyword's blank and the closing brace.
-static std::string groupArgument(const RTFTokenKeyword& keyword, const char* text, int length) {
+static std::string groupArgument(const RTFTokenKeyword& keyword, std::string_view group) {
     std::size_t prefix = static_cast<std::size_t>(keyword.nameLength()) + 3;
-    std::string_view group(text, static_cast<std::size_t>(length));
     if (group.size() <= prefix) return {};
     return std::string(group.substr(prefix, group.size() - prefix - 1));
 }
 
 int RTFToDocParser::readBookmark(const RTFTokenKeyword& keyword) {
-    std::unique_ptr<char[]> text;
-    int length = 0;
-    int rc = readGroupText(keyword, text, length, false);
+    std::string text;
+    int rc = readGroupText(keyword, text, false);
     if (rc != kRtfOk) return rc;
-    std::string name = groupArgument(keyword, text.get(), length);
+    std::string name = groupArgument(keyword, text);
     onBookmark(name.c_str());
     return kRtfOk;
 }
 
 int RTFToDocParser::handleAnnotationId(const RTFTokenKeyword& keyword) {
-    std::unique_ptr<char[]> text;
-    int length = 0;
-    int rc = readGroupText(keyword, text, length, true);
+    std::string text;
+    int rc = readGroupText(keyword, text, true);
     if (rc != kRtfOk) return rc;
-    annotationAuthor = groupArgument(keyword, text.get(), length);
+    annotationAuthor = groupArgument(keyword, text);
     return kRtfOk;
 }
 
@@ -480,7 +473,8 @@ int RTFToDocParser::captureGroup(std::string_view opening, std::string& rtf,
                 append("\\\\");
                 continue;
             }
-            if (input.unget(next) == -1 || !readKeyword(word)) return kRtfBadControlWord;
+            input.unget(next);
+            if (!readKeyword(word)) return kRtfBadControlWord;
             if (nameIs(word, "cb")) continue;
             if (word.hasParameter()) {
                 if (nameIs(word, "f")) {
@@ -563,10 +557,9 @@ int RTFToDocParser::readAnnotation() {
 
 int RTFToDocParser::handlePicture(const RTFTokenKeyword& keyword) {
     if (int rc = popGroup(true); rc != 0) return rc;
-    std::unique_ptr<char[]> text;
-    int length = 0;
-    if (int rc = readGroupRaw(keyword, text, length, true); rc != 0) return rc;
-    std::string_view group(text.get(), static_cast<std::size_t>(length));
+    std::string text;
+    if (int rc = readGroupRaw(keyword, text, true); rc != 0) return rc;
+    const std::string_view group(text);
     if (group.find('\0') != std::string_view::npos) return kRtfCaptureFailed;
     // The name is the blip id: after "blipuid" and its delimiter, up to "}".
     // It is taken whole, however long, so that two pictures never share a
@@ -576,7 +569,7 @@ int RTFToDocParser::handlePicture(const RTFTokenKeyword& keyword) {
     std::size_t start = std::min(at + 8, group.size());
     std::size_t end = std::min(group.find('}', start), group.size());
     std::string name(group.substr(start, end - start));
-    onPicture(name.c_str(), text.get(), length);
+    onPicture(name.c_str(), text.data(), static_cast<int>(text.size()));
     return kRtfOk;
 }
 
@@ -618,7 +611,7 @@ int RTFToDocParser::readTable(const RTFTokenKeyword& keyword, std::string& colle
         }
         if (ch == '}') {
             if (depth - 1 < startDepth) {
-                if (input.putBack('}') == -1) return kRtfSyntax;
+                input.putBack('}');
                 cut = collected.size();
                 break;
             }
@@ -633,7 +626,8 @@ int RTFToDocParser::readTable(const RTFTokenKeyword& keyword, std::string& colle
                 collected += "\\\\";
                 continue;
             }
-            if (input.unget(next) == -1 || !readKeyword(word)) return kRtfBadControlWord;
+            input.unget(next);
+            if (!readKeyword(word)) return kRtfBadControlWord;
             int result = 0;
             if (applyKeyword(word, false, result) && result != 0) return result;
             const bool inTable = paragraphProperties().inTable != 0;
@@ -698,7 +692,7 @@ int RTFToDocParser::endTable(std::string& collected, std::size_t cut, std::size_
     for (auto it = braces.rbegin(); it != braces.rend(); ++it) {
         if (int rc = *it == '{' ? popGroup(false) : pushGroup(false); rc != 0) return rc;
     }
-    if (!giveBackText(rest)) return kRtfSyntax;
+    input.giveBack(rest);
     collected.resize(cut);
     if (depth != startDepth) return depth < startDepth ? kRtfNegativeDepth : kRtfGroupAllocFailed;
     if (noTable) return kRtfOk;
@@ -707,10 +701,6 @@ int RTFToDocParser::endTable(std::string& collected, std::size_t cut, std::size_
     if (!extractTableText(collected, documentCharset() == kCharsetMac, text)) text.clear();
     if (!onTable(collected.c_str(), text.c_str())) return kRtfWriterRefused;
     return kRtfOk;
-}
-
-bool RTFToDocParser::giveBackText(std::string_view text) {
-    return giveBack(input, pendingInput, text);
 }
 
 }  // namespace vel

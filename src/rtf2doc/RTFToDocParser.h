@@ -3,7 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "rtf2doc/PendingInputStream.h"
 #include "rtfread/RTFParser.h"
 #include "writer/AbstractWriter.h"
 
@@ -23,11 +22,6 @@ class RTFToDocParser : public RTFParser {
 public:
     // Both borrowed; they must outlive the parser.
     RTFToDocParser(InputStreamBuffer& input, AbstractWriter& writer);
-
-    // When `input` reads `pending`, text given back after a table may be of
-    // any length; without it, a give-back beyond the buffer's push-back fails
-    // the parse.
-    void setPendingInput(PendingInputStream* pending) { pendingInput = pending; }
 
     // beginDocument, the RTF parse, endDocument: true only when all three
     // succeeded. False means the document must not be used.
@@ -146,13 +140,10 @@ private:
     int readTable(const RTFTokenKeyword& keyword, std::string& collected);
     int endTable(std::string& collected, std::size_t cut, std::size_t openingLength,
                  int startDepth);
-    // False when the text could not be given back whole.
-    bool giveBackText(std::string_view text);
 
     AbstractWriter& writer;           // borrowed
     int documentDefaultFont = 0;      // the font number given by \deff
     std::string annotationAuthor;     // from the last \*\atnid group
-    PendingInputStream* pendingInput = nullptr;  // borrowed; may be null
     bool holdFormatting = false;      // a table is being read: no formatting events
     int captureOpenGroups = 0;        // groups open inside the last capture when it stopped
 };

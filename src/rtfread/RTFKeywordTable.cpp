@@ -1,5 +1,6 @@
 #include "rtfread/RTFKeywordTable.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
@@ -12,69 +13,90 @@ namespace vel {
 namespace {
 
 using A = PropertyAction;
-using T = PropertyTarget;
 using S = SpecialAction;
+using C = CharacterProperties;
+using P = ParagraphProperties;
+using Sect = SectionProperties;
+using Doc = DocumentProperties;
 
-#define CHAR_FIELD(f) offsetof(CharacterProperties, f)
-#define PARA_FIELD(f) offsetof(ParagraphProperties, f)
-#define SECT_FIELD(f) offsetof(SectionProperties, f)
-#define DOC_FIELD(f) offsetof(DocumentProperties, f)
+// Row makers: each takes only a field of the width its action stores.
+template <class Record>
+constexpr PropertyRow flagField(uint8_t Record::*field) {
+    return {A::Flag, field, S::None};
+}
+template <class Record>
+constexpr PropertyRow byteField(uint8_t Record::*field) {
+    return {A::Byte, field, S::None};
+}
+template <class Record>
+constexpr PropertyRow intField(int32_t Record::*field) {
+    return {A::Int, field, S::None};
+}
+constexpr PropertyRow special(SpecialAction action) { return {A::Special, std::monostate{}, action}; }
+
+// A row's action stores exactly as many bytes as its field holds.
+constexpr bool fitsItsField(const PropertyRow& row) {
+    return std::visit(Overloaded{
+                          [&](std::monostate) { return row.action == A::Special; },
+                          [&]<class Record>(uint8_t Record::*) {
+                              return row.action == A::Byte || row.action == A::Flag;
+                          },
+                          [&]<class Record>(int32_t Record::*) { return row.action == A::Int; },
+                      },
+                      row.field);
+}
 
 }  // namespace
 
 // Flag rows store value != 0, so {\b256 x} is bold and closes cleanly.
-const PropertyRow kPropertyTable[kPropertyCount] = {
-    {A::Flag, T::Character, CHAR_FIELD(bold), S::None},                       // 0
-    {A::Flag, T::Character, CHAR_FIELD(italic), S::None},                     // 1
-    {A::Flag, T::Character, CHAR_FIELD(underline), S::None},                  // 2
-    {A::Flag, T::Character, CHAR_FIELD(strikeout), S::None},                  // 3
-    {A::Int, T::Paragraph, PARA_FIELD(leftIndent), S::None},                  // 4
-    {A::Int, T::Paragraph, PARA_FIELD(rightIndent), S::None},                 // 5
-    {A::Int, T::Paragraph, PARA_FIELD(firstLineIndent), S::None},             // 6
-    {A::Int, T::Section, SECT_FIELD(columns), S::None},                       // 7
-    {A::Int, T::Section, SECT_FIELD(pageNumberX), S::None},                   // 8
-    {A::Int, T::Section, SECT_FIELD(pageNumberY), S::None},                   // 9
-    {A::Int, T::Document, DOC_FIELD(paperWidth), S::None},                    // 10
-    {A::Int, T::Document, DOC_FIELD(paperHeight), S::None},                   // 11
-    {A::Int, T::Document, DOC_FIELD(marginLeft), S::None},                    // 12
-    {A::Int, T::Document, DOC_FIELD(marginRight), S::None},                   // 13
-    {A::Int, T::Document, DOC_FIELD(marginTop), S::None},                     // 14
-    {A::Int, T::Document, DOC_FIELD(marginBottom), S::None},                  // 15
-    {A::Int, T::Document, DOC_FIELD(pageNumberStart), S::None},               // 16
-    {A::Byte, T::Section, SECT_FIELD(breakKind), S::None},                    // 17
-    {A::Byte, T::Section, SECT_FIELD(pageNumberFormat), S::None},             // 18
-    {A::Byte, T::Document, DOC_FIELD(facingPages), S::None},                  // 19
-    {A::Byte, T::Document, DOC_FIELD(landscape), S::None},                    // 20
-    {A::Byte, T::Paragraph, PARA_FIELD(alignment), S::None},                  // 21
-    {A::Special, T::Paragraph, 0, S::ResetParagraph},                         // 22 \pard
-    {A::Special, T::Character, 0, S::ResetCharacter},                         // 23 \plain
-    {A::Special, T::Section, 0, S::ResetSection},                             // 24 no keyword
-    {A::Int, T::Paragraph, PARA_FIELD(spaceBefore), S::None},                 // 25
-    {A::Int, T::Paragraph, PARA_FIELD(spaceAfter), S::None},                  // 26
-    {A::Int, T::Character, CHAR_FIELD(fontSize), S::None},                    // 27
-    {A::Int, T::Character, CHAR_FIELD(font), S::None},                        // 28
-    {A::Byte, T::Character, CHAR_FIELD(superSub), S::None},                   // 29
-    {A::Byte, T::Document, DOC_FIELD(charset), S::None},                      // 30
-    {A::Int, T::Paragraph, PARA_FIELD(style), S::None},                       // 31
-    {A::Byte, T::Paragraph, PARA_FIELD(pageBreakBefore), S::None},            // 32
-    {A::Byte, T::Paragraph, PARA_FIELD(keepTogether), S::None},               // 33
-    {A::Byte, T::Paragraph, PARA_FIELD(keepWithNext), S::None},               // 34
-    {A::Int, T::Character, CHAR_FIELD(textColor), S::None},                   // 35
-    {A::Int, T::Character, CHAR_FIELD(highlight), S::None},                   // 36
-    {A::Int, T::Paragraph, PARA_FIELD(lineSpacing), S::None},                 // 37
-    {A::Flag, T::Paragraph, PARA_FIELD(lineSpacingMultiple), S::None},        // 38
-    {A::Int, T::Paragraph, PARA_FIELD(outlineLevel), S::None},                // 39
-    {A::Int, T::Character, CHAR_FIELD(font), S::None},                        // 40 \deff
-    {A::Int, T::Document, DOC_FIELD(languageAndWidowControl), S::None},       // 41
-    {A::Int, T::Document, DOC_FIELD(mirrorMargins), S::None},                 // 42
-    {A::Byte, T::Document, DOC_FIELD(gutter), S::None},                       // 43
-    {A::Byte, T::Document, DOC_FIELD(viewKind), S::None},                     // 44
+constexpr PropertyRow kPropertyTable[kPropertyCount] = {
+    flagField(&C::bold),                           // 0
+    flagField(&C::italic),                         // 1
+    flagField(&C::underline),                      // 2
+    flagField(&C::strikeout),                      // 3
+    intField(&P::leftIndent),                      // 4
+    intField(&P::rightIndent),                     // 5
+    intField(&P::firstLineIndent),                 // 6
+    intField(&Sect::columns),                      // 7
+    intField(&Sect::pageNumberX),                  // 8
+    intField(&Sect::pageNumberY),                  // 9
+    intField(&Doc::paperWidth),                    // 10
+    intField(&Doc::paperHeight),                   // 11
+    intField(&Doc::marginLeft),                    // 12
+    intField(&Doc::marginRight),                   // 13
+    intField(&Doc::marginTop),                     // 14
+    intField(&Doc::marginBottom),                  // 15
+    intField(&Doc::pageNumberStart),               // 16
+    byteField(&Sect::breakKind),                   // 17
+    byteField(&Sect::pageNumberFormat),            // 18
+    byteField(&Doc::facingPages),                  // 19
+    byteField(&Doc::landscape),                    // 20
+    byteField(&P::alignment),                      // 21
+    special(S::ResetParagraph),                    // 22 \pard
+    special(S::ResetCharacter),                    // 23 \plain
+    special(S::ResetSection),                      // 24 no keyword
+    intField(&P::spaceBefore),                     // 25
+    intField(&P::spaceAfter),                      // 26
+    intField(&C::fontSize),                        // 27
+    intField(&C::font),                            // 28
+    byteField(&C::superSub),                       // 29
+    byteField(&Doc::charset),                      // 30
+    intField(&P::style),                           // 31
+    byteField(&P::pageBreakBefore),                // 32
+    byteField(&P::keepTogether),                   // 33
+    byteField(&P::keepWithNext),                   // 34
+    intField(&C::textColor),                       // 35
+    intField(&C::highlight),                       // 36
+    intField(&P::lineSpacing),                     // 37
+    flagField(&P::lineSpacingMultiple),            // 38
+    intField(&P::outlineLevel),                    // 39
+    intField(&C::font),                            // 40 \deff
+    intField(&Doc::languageAndWidowControl),       // 41
+    intField(&Doc::mirrorMargins),                 // 42
+    byteField(&Doc::gutter),                       // 43
+    byteField(&Doc::viewKind),                     // 44
 };
-
-#undef CHAR_FIELD
-#undef PARA_FIELD
-#undef SECT_FIELD
-#undef DOC_FIELD
+static_assert(std::ranges::all_of(kPropertyTable, fitsItsField));
 
 using H = FormatHandler;
 

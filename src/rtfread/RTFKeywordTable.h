@@ -2,21 +2,36 @@
 
 #include <cstdint>
 #include <string_view>
+#include <variant>
 
 namespace vel {
 
 // The RTF reader's vocabulary as data. One lookup by exact name answers every
 // list a keyword is in; the dispatch tries them in its fixed order.
 
+struct CharacterProperties;
+struct ParagraphProperties;
+struct SectionProperties;
+struct DocumentProperties;
+
+// Byte stores the value's low byte, Flag value != 0 (both into a uint8_t
+// field), Int the value into an int32_t field; Special runs its SpecialAction.
 enum class PropertyAction : uint8_t { None, Byte, Int, Flag, Special };
-enum class PropertyTarget : uint8_t { None, Character, Paragraph, Section, Document };
 enum class SpecialAction : uint8_t { None, ResetParagraph, ResetCharacter, ResetSection };
 
-// What a keyword-table row stores: a field of one property record.
+// A field of one property record. The member pointer's type carries the
+// field's width, which the table checks against each row's action.
+using PropertyField =
+    std::variant<std::monostate, uint8_t CharacterProperties::*, int32_t CharacterProperties::*,
+                 uint8_t ParagraphProperties::*, int32_t ParagraphProperties::*,
+                 uint8_t SectionProperties::*, int32_t SectionProperties::*,
+                 uint8_t DocumentProperties::*, int32_t DocumentProperties::*>;
+
+// What a keyword-table row stores: a field of one property record, or a
+// special action (and no field).
 struct PropertyRow {
     PropertyAction action;
-    PropertyTarget target;
-    uint16_t offset;  // byte offset of the field in its record
+    PropertyField field;
     SpecialAction special;
 };
 inline constexpr int kPropertyCount = 45;
@@ -64,5 +79,13 @@ struct KeywordEntry {
 
 // nullptr when the name is in no list. Built once on first use.
 const KeywordEntry* findKeyword(std::string_view name);
+
+// A call of std::visit with one lambda per kind of alternative.
+template <class... Visitor>
+struct Overloaded : Visitor... {
+    using Visitor::operator()...;
+};
+template <class... Visitor>
+Overloaded(Visitor...) -> Overloaded<Visitor...>;
 
 }  // namespace vel

@@ -1,44 +1,20 @@
 #include "rtfread/RTFParser.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstring>
-#include <limits>
-#include <new>
 #include <string_view>
+#include <variant>
 
 #include "rtfread/RTFKeywordTable.h"
 
 namespace vel {
 
-namespace {
-
-constexpr int kRawChunk = 32768;
-
-bool isLetter(int ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); }
-bool isDigit(int ch) { return ch >= '0' && ch <= '9'; }
-
-constexpr char kHexDigits[] = "0123456789abcdef";
-
-// Bytes that are text as they stand: all but NUL, CR, LF, backslash and braces.
-constexpr auto kPlainByte = [] {
-    std::array<bool, 256> plain{};
-    for (int i = 0; i < 256; ++i) plain[i] = true;
-    for (unsigned char c : {'\0', '\r', '\n', '\\', '{', '}'}) plain[c] = false;
-    return plain;
-}();
-
-void storeInt(unsigned char* base, uint16_t offset, int32_t value) {
-    std::memcpy(base + offset, &value, sizeof value);
-}
-
-}  // namespace
-
 RTFParser::RTFParser(InputStreamBuffer& input, bool translateSpecialCharacters, bool skipBinary)
     : Parser(input),
       translateSpecialCharacters(translateSpecialCharacters),
-      skipBinary(skipBinary) {
+      skipBinary(skipBinary),
+      lexer(input) {
     groups.reserve(64);  // documents rarely nest deeper; the vector grows beyond
     resetCharacter();
     deliveredCharacter = character;
@@ -149,121 +125,6 @@ int RTFParser::plainText(int ch) {
     return kRtfOk;
 }
 
-// --- lexing ---
-
-bool RTFParser::readKeyword(RTFTokenKeyword& t) {
-    int ch = input.get();
-    if (ch < 0) {
-        setParseError(kRtfEndOfInput);
-        return false;
-    }
-    t.parameterChars[0] = '\0';
-    if (!isLetter(ch)) {
-        // Control symbol: one character, nothing after it is consumed.
-        t.nameText[0] = static_cast<char>(ch);
-        t.nameText[1] = '\0';
-        t.nameSize = 1;
-        t.parameterPresent = false;
-        if (ch == '\'') {
-            int v = 0;
-            if (!readHexByte(v)) return false;
-            t.parameterValue = v;
-            t.parameterChars[0] = kHexDigits[v >> 4];
-            t.parameterChars[1] = kHexDigits[v & 15];
-            t.parameterChars[2] = '\0';
-            t.parameterPresent = true;
-        }
-        return true;
-    }
-    // Control word: the letters, truncated to the name capacity (a truncated
-    // name is longer than any known word, so it matches nothing).
-    int n = 0;
-    do {
-        if (n < RTFTokenKeyword::kMaxNameLength) t.nameText[n++] = static_cast<char>(ch);
-        // The letters waiting in the block, scanned in place.
-        const std::string_view waiting = input.unread();
-        std::size_t k = 0;
-        while (k < waiting.size() && isLetter(static_cast<unsigned char>(waiting[k]))) ++k;
-        const std::size_t kept = std::min<std::size_t>(k, static_cast<std::size_t>(RTFTokenKeyword::kMaxNameLength - n));
-        if (kept > 0) std::memcpy(t.nameText.data() + n, waiting.data(), kept);
-        n += static_cast<int>(kept);
-        input.skip(k);
-        ch = input.get();
-    } while (isLetter(ch));
-    t.nameText[n] = '\0';
-    t.nameSize = static_cast<uint8_t>(n);
-
-    bool negative = false;
-    if (ch == '-') {
-        negative = true;
-        ch = input.get();
-        if (ch < 0) {
-            setParseError(kRtfEndOfInput);
-            return false;
-        }
-    }
-    if (isDigit(ch)) {
-        int p = 0;
-        if (negative) t.parameterChars[p++] = '-';
-        constexpr int64_t kLimit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
-        int64_t v = 0;
-        do {
-            if (p < RTFTokenKeyword::kMaxParameterLength) t.parameterChars[p++] = static_cast<char>(ch);
-            v = v * 10 + (ch - '0');
-            if (v > kLimit) v = kLimit;  // saturate; the digits are still consumed
-            ch = input.get();
-        } while (isDigit(ch));
-        t.parameterChars[p] = '\0';
-        if (negative) {
-            t.parameterValue = static_cast<int32_t>(-v);
-        } else {
-            t.parameterValue = static_cast<int32_t>(v > kLimit - 1 ? kLimit - 1 : v);
-        }
-        t.parameterPresent = true;
-    } else {
-        t.parameterPresent = false;  // a lone minus sign is dropped
-    }
-    if (ch != ' ') input.unget(ch);
-    return true;
-}
-
-bool RTFParser::readHexByte(int& value) {
-    int v = 0;
-    for (int i = 0; i < 2; ++i) {
-        int ch = input.get();
-        if (ch < 0) {
-            setParseError(kRtfEndOfInput);
-            return false;
-        }
-        if (isDigit(ch)) {
-            v = v * 16 + (ch - '0');
-        } else if (ch >= 'a' && ch <= 'f') {
-            v = v * 16 + (ch - 'a' + 10);
-        } else if (ch >= 'A' && ch <= 'F') {
-            v = v * 16 + (ch - 'A' + 10);
-        } else {
-            setParseError(kRtfBadHexDigit);
-            return false;
-        }
-    }
-    value = v;
-    return true;
-}
-
-bool RTFParser::skipBinaryData(int count) {
-    if (count < 0) {
-        setParseError(kRtfBadBinary);
-        return false;
-    }
-    for (int i = 0; i < count; ++i) {
-        if (input.get() < 0) {
-            setParseError(kRtfBadBinary);
-            return false;
-        }
-    }
-    return true;
-}
-
 // --- control dispatch ---
 
 int RTFParser::dispatchControl() {
@@ -370,24 +231,47 @@ bool RTFParser::applyKeyword(const RTFTokenKeyword& keyword, bool notify, int& r
     return true;
 }
 
+template <>
+CharacterProperties& RTFParser::record<CharacterProperties>() {
+    return character;
+}
+template <>
+ParagraphProperties& RTFParser::record<ParagraphProperties>() {
+    return paragraph;
+}
+template <>
+SectionProperties& RTFParser::record<SectionProperties>() {
+    return section;
+}
+template <>
+DocumentProperties& RTFParser::record<DocumentProperties>() {
+    return document;
+}
+
 int RTFParser::applyProperty(int property, int value) {
     if (skipping != 0) return kRtfOk;
     if (property < 0 || property >= kPropertyCount) return kRtfBadProperty;
     const PropertyRow& row = kPropertyTable[property];
-    unsigned char* base = nullptr;
-    switch (row.target) {
-        case PropertyTarget::Character: base = reinterpret_cast<unsigned char*>(&character); break;
-        case PropertyTarget::Paragraph: base = reinterpret_cast<unsigned char*>(&paragraph); break;
-        case PropertyTarget::Section: base = reinterpret_cast<unsigned char*>(&section); break;
-        case PropertyTarget::Document: base = reinterpret_cast<unsigned char*>(&document); break;
-        case PropertyTarget::None:
-            if (row.action != PropertyAction::Special) return kRtfBadProperty;
-            break;
-    }
     switch (row.action) {
-        case PropertyAction::Byte: base[row.offset] = static_cast<unsigned char>(value & 0xFF); break;
-        case PropertyAction::Flag: base[row.offset] = value != 0 ? 1 : 0; break;
-        case PropertyAction::Int: storeInt(base, row.offset, value); break;
+        case PropertyAction::Byte:
+        case PropertyAction::Flag:
+        case PropertyAction::Int: {
+            const bool flag = row.action == PropertyAction::Flag;
+            const bool stored = std::visit(
+                Overloaded{
+                    [](std::monostate) { return false; },
+                    [&]<class Record>(uint8_t Record::*field) {
+                        record<Record>().*field = static_cast<uint8_t>(flag ? value != 0 : value & 0xFF);
+                        return true;
+                    },
+                    [&]<class Record>(int32_t Record::*field) {
+                        record<Record>().*field = value;
+                        return true;
+                    },
+                },
+                row.field);
+            return stored ? kRtfOk : kRtfBadProperty;
+        }
         case PropertyAction::Special:
             switch (row.special) {
                 case SpecialAction::ResetParagraph:
@@ -401,10 +285,10 @@ int RTFParser::applyProperty(int property, int value) {
                 case SpecialAction::ResetSection: section = SectionProperties{}; break;
                 case SpecialAction::None: return kRtfBadProperty;
             }
-            break;
-        case PropertyAction::None: return kRtfBadProperty;
+            return kRtfOk;
+        case PropertyAction::None: break;
     }
-    return kRtfOk;
+    return kRtfBadProperty;
 }
 
 void RTFParser::callFormattingHandler(int handler, const RTFTokenKeyword& k, int v) {
@@ -549,137 +433,13 @@ void RTFParser::deliverParagraphChanges() {
 
 // --- services ---
 
-int RTFParser::skipSpace() {
-    for (;;) {
-        int ch = input.get();
-        if (ch < 0) return -1;
-        if (ch > ' ' && ch != 0x7F) return ch;  // blanks and control characters are skipped
-    }
-}
-
-bool RTFParser::growRaw(std::unique_ptr<char[]>& text, int& capacity, int needed) {
-    if (needed <= capacity) return true;
-    int64_t grown = int64_t{capacity} * 2;
-    if (grown < needed) grown = needed;
-    if (grown > std::numeric_limits<int>::max()) {
-        if (needed == std::numeric_limits<int>::max()) return false;
-        grown = std::numeric_limits<int>::max();
-    }
-    std::unique_ptr<char[]> bigger(new (std::nothrow) char[static_cast<size_t>(grown)]);
-    if (!bigger) return false;
-    std::memcpy(bigger.get(), text.get(), static_cast<size_t>(capacity));
-    text = std::move(bigger);
-    capacity = static_cast<int>(grown);
-    return true;
-}
-
-int RTFParser::readGroupRaw(const RTFTokenKeyword& keyword, std::unique_ptr<char[]>& text,
-                            int& length, bool keepZeroBytes) {
-    text.reset();
-    length = 0;
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kRawChunk]);
-    if (!buffer) return kRtfNoMemory;
-    int capacity = kRawChunk;
-    char* out = buffer.get();
-    int n = 0;
-    bool failed = false;
-    // Keeps one byte free for the NUL.
-    auto put = [&](int ch) {
-        if (n + 1 >= capacity) {
-            if (!growRaw(buffer, capacity, n + 2)) {
-                failed = true;
-                return;
-            }
-            out = buffer.get();
-        }
-        out[n++] = static_cast<char>(ch);
-    };
-    auto next = [&]() {
-        for (;;) {
-            int ch = input.get();
-            if (ch != 0 || keepZeroBytes) return ch;
-        }
-    };
-
-    // A composed name may bring its own brace and backslash ("{\\*\\atnid").
-    const char* name = keyword.name();
-    bool brace = name[0] == '{';
-    if (!brace) put('{');
-    if (name[brace ? 1 : 0] != '\\') put('\\');
-    for (const char* p = name; *p != '\0'; ++p) put(static_cast<unsigned char>(*p));
-    put(' ');
-
-    int braces = 0;
-    while (!failed) {
-        int ch = input.get();
-        // Ordinary bytes (most of a picture's hex data) take the short way.
-        if (ch > 0 && kPlainByte[ch] && n + 1 < capacity) {
-            out[n++] = static_cast<char>(ch);
-            continue;
-        }
-        if (ch == 0 && !keepZeroBytes) continue;
-        if (ch < 0) return kRtfEndOfInput;
-        put(ch);
-        if (ch == '{') {
-            ++braces;
-        } else if (ch == '}') {
-            if (--braces < 0) break;
-        } else if (ch == '\\') {
-            // A backslash takes the next character with it: an escaped brace
-            // does not count. \binN data is copied without looking at it.
-            int c = next();
-            if (c < 0) return kRtfEndOfInput;
-            put(c);
-            if (!isLetter(c)) continue;
-            char word[4] = {};
-            int w = 0;
-            bool binWord = true;
-            word[w++] = static_cast<char>(c);
-            for (c = input.get(); isLetter(c); c = input.get()) {
-                put(c);
-                if (w < 3) word[w] = static_cast<char>(c);
-                ++w;
-            }
-            binWord = w == 3 && std::memcmp(word, "bin", 3) == 0;
-            if (!binWord || !isDigit(c)) {
-                input.unget(c);
-                continue;
-            }
-            int64_t count = 0;
-            for (; isDigit(c); c = input.get()) {
-                put(c);
-                count = count * 10 + (c - '0');
-                if (count > std::numeric_limits<int32_t>::max()) count = std::numeric_limits<int32_t>::max();
-            }
-            if (c == ' ') {
-                put(c);
-            } else {
-                input.unget(c);
-            }
-            for (int64_t i = 0; i < count && !failed; ++i) {
-                int b = input.get();
-                if (b < 0) return kRtfEndOfInput;
-                put(b);
-            }
-        }
-    }
-    if (failed) return kRtfTooLong;
-    out[n] = '\0';
-    text = std::move(buffer);
-    length = n;
-    return kRtfOk;
-}
-
-int RTFParser::readGroupText(const RTFTokenKeyword& keyword, std::unique_ptr<char[]>& text,
-                             int& length, bool convertCharset) {
-    text.reset();
-    length = 0;
+int RTFParser::readGroupText(const RTFTokenKeyword& keyword, std::string& text,
+                             bool convertCharset) {
+    text.clear();
     if (int r = popGroup(true); r != 0) return r;
-    int r = readGroupRaw(keyword, text, length);
+    int r = readGroupRaw(keyword, text);
     if (r == kRtfOk && convertCharset && document.charset == kCharsetMac) {
-        for (int i = 0; i < length; ++i) {
-            text[i] = static_cast<char>(macToAnsi(static_cast<unsigned char>(text[i])));
-        }
+        for (char& c : text) c = static_cast<char>(macToAnsi(static_cast<unsigned char>(c)));
     }
     return r;
 }

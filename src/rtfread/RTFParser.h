@@ -1,13 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "rtfread/CharacterTables.h"
 #include "rtfread/Parser.h"
+#include "rtfread/RTFLexer.h"
 #include "rtfread/RTFResult.h"
 #include "rtfread/RTFTokenKeyword.h"
 
@@ -246,14 +246,13 @@ public:
     // id empty when there is no such id within the text.
     static bool extractPictureId(std::string_view pictureRtf, char* id);
 
-    // --- lexing: called right after a backslash; false sets parseError ---
-    // Fills token with one control word, symbol or hex escape. A blank after a
-    // control word is consumed, any other delimiter given back.
-    [[nodiscard]] bool readKeyword(RTFTokenKeyword& token);
+    // --- lexing (see RTFLexer): false sets parseError to the lexer's code ---
+    // Right after a backslash: one control word, symbol or hex escape.
+    [[nodiscard]] bool readKeyword(RTFTokenKeyword& token) { return lexed(lexer.readKeyword(token)); }
     // Exactly two hex digits (either case) into value 0..255.
-    [[nodiscard]] bool readHexByte(int& value);
+    [[nodiscard]] bool readHexByte(int& value) { return lexed(lexer.readHexByte(value)); }
     // Drops count raw bytes; negative count or too few bytes: parseError 6.
-    [[nodiscard]] bool skipBinaryData(int count);
+    [[nodiscard]] bool skipBinaryData(int count) { return lexed(lexer.skipBinaryData(count)); }
 
     // --- group state: answer a result code ---
     // Saves the state at "{"; notify raises onGroupStart.
@@ -274,20 +273,17 @@ public:
 
     // Reads past white space and control characters; answers the first other
     // character, consumed (-1 at the end).
-    int skipSpace();
+    int skipSpace() { return lexer.skipSpace(); }
 
     // For a destination handler right after its keyword: closes the group in
     // the parser's state, then reads the group's raw RTF (see readGroupRaw).
     // With convertCharset, a Mac document's text is converted to Windows-1252.
-    int readGroupText(const RTFTokenKeyword& keyword, std::unique_ptr<char[]>& text, int& length,
-                      bool convertCharset);
-    // The rest of the current group as raw RTF: "{", "\", the keyword's name
-    // and a blank, then every byte up to and including the closing brace,
-    // NUL-terminated; length excludes the NUL. Escaped braces do not count and
-    // \binN data is copied verbatim. NUL bytes are dropped unless keepZeroBytes.
-    // On failure (8, 9, 13) text is empty.
-    int readGroupRaw(const RTFTokenKeyword& keyword, std::unique_ptr<char[]>& text, int& length,
-                     bool keepZeroBytes = false);
+    int readGroupText(const RTFTokenKeyword& keyword, std::string& text, bool convertCharset);
+    // The rest of the current group as raw RTF, opened by the keyword's name
+    // (RTFLexer::readGroupRaw). On failure (9, 13) text is empty.
+    int readGroupRaw(const RTFTokenKeyword& keyword, std::string& text, bool keepZeroBytes = false) {
+        return lexer.readGroupRaw(keyword.name(), text, keepZeroBytes);
+    }
 
     // One text character: converted from Mac Roman in a Mac document, then appended.
     int textChar(int ch) {
@@ -313,12 +309,21 @@ protected:
     bool skipBinary;
 
 private:
+    bool lexed(int result) {
+        if (result == kRtfOk) return true;
+        setParseError(result);
+        return false;
+    }
     int plainText(int ch);
     int dispatchControl();
     int dispatchDestination(int destination, const RTFTokenKeyword& keyword);
     void callFormattingHandler(int handler, const RTFTokenKeyword& keyword, int value);
     void resetCharacter();
-    bool growRaw(std::unique_ptr<char[]>& text, int& capacity, int needed);
+    // The property record that holds fields of type Record (applyProperty).
+    template <class Record>
+    Record& record();
+
+    RTFLexer lexer;  // reads this parser's input
 };
 
 }  // namespace vel

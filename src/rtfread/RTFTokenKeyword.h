@@ -43,7 +43,7 @@ public:
     const char* toString() override;
 
 private:
-    friend class RTFParser;  // the lexer fills the fields in place
+    friend class RTFLexer;  // fills the fields in place
 
     std::array<char, kMaxNameLength + 1> nameText{};
     bool parameterPresent = false;

@@ -35,6 +35,4 @@ int InputStream::seek(int /*offset*/, int /*origin*/) { return -1; }
 
 bool InputStream::eof() { return peek() == -1; }
 
-int InputStream::reservedQuery() { return -1; }
-
 }  // namespace vel

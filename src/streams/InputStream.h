@@ -15,8 +15,8 @@ public:
     virtual int unget(int b) = 0;
     virtual int peek();
     // Stores the first byte of the next block and its length; answers the
-    // length, 0 when there is no further block. The block stays valid until
-    // the next call on this stream and may be overwritten by the caller.
+    // length, 0 when there is no further block. The block is read-only and
+    // stays valid until the next call on this stream.
     virtual int nextBlock(const char** data, int* length);
     // Up to n bytes; answers the count stored (never negative).
     virtual int read(char* buffer, int n);
@@ -27,7 +27,6 @@ public:
     virtual int seek(int offset, int origin);
     virtual void rewind() = 0;
     virtual bool eof();
-    virtual int reservedQuery();
 };
 
 }  // namespace vel

@@ -8,11 +8,14 @@ void InputStreamBuffer::reset() {
     block = nullptr;
     blockLength = 0;
     position = 0;
-    pushBackCount = 0;
+    stepBackStart = 0;
+    givenBack.clear();
+    endsGivenBack = 0;
 }
 
 int InputStreamBuffer::refill() {
     position = 0;
+    stepBackStart = 0;
     blockLength = 0;
     int n = source->nextBlock(&block, &blockLength);
     if (n <= 0) {
@@ -22,26 +25,29 @@ int InputStreamBuffer::refill() {
     return n;
 }
 
-int InputStreamBuffer::unget(int b) {
-    if (position > 0) {
-        --position;
-        return static_cast<unsigned char>(block[position]);
+bool InputStreamBuffer::advance() {
+    if (endsGivenBack > 0) {
+        --endsGivenBack;
+        return false;
     }
-    if (pushBackCount == kPushBackDepth) return -1;
-    pushBack[pushBackCount++] = b;
-    return b;
+    return refill() > 0;
 }
 
-int InputStreamBuffer::putBack(int b) {
-    if (position > 0) {
-        --position;
-        // The block belongs to the source stream: this changes its storage.
-        const_cast<char*>(block)[position] = static_cast<char>(b);
-        return static_cast<unsigned char>(block[position]);
+int InputStreamBuffer::giveBackByte(int b) {
+    if (b < 0) {
+        if (!givenBack.empty() || position != blockLength) return -1;
+        ++endsGivenBack;
+    } else {
+        givenBack.push_back(static_cast<char>(b));
     }
-    if (pushBackCount == kPushBackDepth) return -1;
-    pushBack[pushBackCount++] = b;
-    return b;
+    stepBackStart = position;
+    return b < 0 ? -1 : b & 0xFF;
+}
+
+void InputStreamBuffer::giveBack(std::string_view bytes) {
+    if (bytes.empty()) return;
+    givenBack.append(bytes.rbegin(), bytes.rend());
+    stepBackStart = position;
 }
 
 }  // namespace vel

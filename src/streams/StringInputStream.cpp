@@ -1,31 +1,28 @@
 #include "streams/StringInputStream.h"
 
 #include <climits>
-#include <cstring>
 
 namespace vel {
 
 int StringInputStream::get() {
-    if (cursor == nullptr || *cursor == '\0') return -1;
-    return static_cast<unsigned char>(*cursor++);
+    if (position == text.size()) return -1;
+    return static_cast<unsigned char>(text[position++]);
 }
 
 int StringInputStream::unget(int /*b*/) {
-    if (cursor == start) return -1;
-    --cursor;
-    return static_cast<unsigned char>(*cursor);
+    if (position == 0) return -1;
+    --position;
+    return static_cast<unsigned char>(text[position]);
 }
 
+// A block is at most INT_MAX bytes: longer text takes several calls.
 int StringInputStream::nextBlock(const char** data, int* length) {
-    if (cursor == nullptr) return 0;
-    std::size_t n = std::strlen(cursor);
+    std::size_t n = text.size() - position;
     if (n > static_cast<std::size_t>(INT_MAX)) n = INT_MAX;
-    *data = cursor;
+    *data = text.data() + position;
     *length = static_cast<int>(n);
-    cursor += n;
+    position += n;
     return static_cast<int>(n);
 }
-
-bool StringInputStream::eof() { return start == nullptr || *cursor == '\0'; }
 
 }  // namespace vel

@@ -1,26 +1,27 @@
 #pragma once
 
+#include <cstddef>
+#include <string_view>
+
 #include "streams/InputStream.h"
 
 namespace vel {
 
-// Reads a NUL-terminated string it borrows. nextBlock hands out the rest of
-// the string itself, and InputStreamBuffer::putBack writes into that block, so
-// the string must be writable memory that outlives the stream. A null string
-// behaves as "".
+// Reads text it borrows; the text must outlive the stream. nextBlock hands
+// out the rest of the text itself.
 class StringInputStream : public InputStream {
 public:
-    explicit StringInputStream(char* text) : start(text), cursor(text) {}
+    explicit StringInputStream(std::string_view text) : text(text) {}
 
     int get() override;
     int unget(int b) override;
     int nextBlock(const char** data, int* length) override;
-    void rewind() override { cursor = start; }
-    bool eof() override;
+    void rewind() override { position = 0; }
+    bool eof() override { return position == text.size(); }
 
 private:
-    char* start;   // borrowed
-    char* cursor;
+    std::string_view text;  // borrowed
+    std::size_t position = 0;
 };
 
 }  // namespace vel

@@ -2,16 +2,16 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <span>
 
 #include "streams/InputStream.h"
 
 namespace vel {
 
-// Reads a byte vector it borrows; the vector must outlive the stream.
+// Reads bytes it borrows; they must outlive the stream.
 class VectorInputStream : public InputStream {
 public:
-    explicit VectorInputStream(const std::vector<uint8_t>& bytes) : bytes(bytes) {}
+    explicit VectorInputStream(std::span<const uint8_t> bytes) : bytes(bytes) {}
 
     int get() override;
     int unget(int b) override;
@@ -19,7 +19,7 @@ public:
     bool eof() override { return position >= bytes.size(); }
 
 private:
-    const std::vector<uint8_t>& bytes;  // borrowed
+    std::span<const uint8_t> bytes;  // borrowed
     std::size_t position = 0;
 };
 

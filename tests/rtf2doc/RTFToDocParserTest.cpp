@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "rtf2doc/PendingInputStream.h"
 #include "rtfread/RTFResult.h"
 #include "streams/InputStreamBuffer.h"
 #include "streams/StringInputStream.h"
@@ -65,8 +64,7 @@ struct Result {
 };
 
 Result translate(const std::string& rtf, AbstractWriter& writer) {
-    std::string text = rtf;
-    StringInputStream in(text.data());
+    StringInputStream in(rtf);
     InputStreamBuffer buffer(in);
     RTFToDocParser parser(buffer, writer);
     bool ok = parser.parse();
@@ -438,32 +436,26 @@ private:
 
 TEST(RTFToDocParser, TextGivenBackAcrossABlockIsNeverLost) {
     // The text after the cut (a "\pard" and many control words) is far longer
-    // than the push-back at a block start, and the block ends inside it.
+    // than one step back, and a block ends inside it (or the blocks are tiny).
     std::string tail = "\\pard";
     for (int i = 0; i < 40; ++i) tail += "\\sb" + std::to_string(i);
     std::string rtf = std::string("{\\rtf1 ") + kRow + tail + " after\\par}";
     const std::size_t blockEnd = rtf.find("\\sb30");
 
-    for (bool pending : {true, false}) {
-        ChunkedInputStream chunks(rtf, blockEnd);
-        PendingInputStream stream(chunks);
-        InputStreamBuffer buffer(stream);
+    std::vector<std::string> whole;  // the calls with the text in one block
+    for (std::size_t blockSize : {rtf.size(), blockEnd, std::size_t{1}, std::size_t{7}}) {
+        ChunkedInputStream chunks(rtf, blockSize);
+        InputStreamBuffer buffer(chunks);
         ObjectWriter w;
         RTFToDocParser parser(buffer, w);
-        if (pending) parser.setPendingInput(&stream);
-        bool ok = parser.parse();
-        if (pending) {
-            ASSERT_TRUE(ok) << parser.parseError();
-            ASSERT_EQ(w.tables.size(), 1u);
-            EXPECT_NE(std::find(w.calls.begin(), w.calls.end(), "writeString(\"after\")"),
-                      w.calls.end())
-                << w.joined();
-            EXPECT_EQ(std::count(w.calls.begin(), w.calls.end(), "setSpaceBefore(39)"), 1);
-        } else {
-            // Without the pending input the give-back is refused: a failure, not a lost byte.
-            EXPECT_FALSE(ok);
-            EXPECT_EQ(parser.parseError(), kRtfSyntax);
-        }
+        ASSERT_TRUE(parser.parse()) << parser.parseError();
+        ASSERT_EQ(w.tables.size(), 1u);
+        EXPECT_NE(std::find(w.calls.begin(), w.calls.end(), "writeString(\"after\")"),
+                  w.calls.end())
+            << w.joined();
+        EXPECT_EQ(std::count(w.calls.begin(), w.calls.end(), "setSpaceBefore(39)"), 1);
+        if (whole.empty()) whole = w.calls;
+        EXPECT_EQ(w.calls, whole) << "block size " << blockSize;
     }
 }
 
@@ -580,8 +572,7 @@ TEST(RTFToDocParser, PictureWithAZeroByteEndsTheConversion) {
     std::string rtf = "{\\rtf1 {\\pict{\\*\\blipuid 01}";
     rtf.push_back('\0');
     rtf += "00}}";
-    // The string stream stops at a NUL, so hand the bytes out as one block.
-    ChunkedInputStream in(rtf, rtf.size());
+    StringInputStream in(rtf);
     InputStreamBuffer buffer(in);
     RTFToDocParser parser(buffer, w);
     EXPECT_FALSE(parser.parse());

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 #include "RecordingParser.h"
@@ -317,12 +316,11 @@ class InfoReader : public RecordingParser {
 public:
     using RecordingParser::RecordingParser;
     int handleInfo(const RTFTokenKeyword& keyword) override {
-        std::unique_ptr<char[]> text;
-        int length = -1;
-        int r = readGroupText(keyword, text, length, true);
+        std::string text = "stale";
+        int r = readGroupText(keyword, text, true);
         result = r;
-        if (r == 0) captured.assign(text.get(), static_cast<size_t>(length));
-        hadText = text != nullptr;
+        if (r == 0) captured = text;
+        hadText = !text.empty();
         return r;
     }
     int result = -1;
@@ -355,20 +353,24 @@ class RawGroup : public testing::TestWithParam<RawCase> {};
 
 TEST_P(RawGroup, CapturesTheGroup) {
     const RawCase& c = GetParam();
-    BlockInputStream in(c.rtf);
-    InputStreamBuffer buffer(in);
-    InfoReader parser(buffer);
-    bool ok = parser.parse();
-    EXPECT_EQ(parser.result, c.result);
-    EXPECT_EQ(ok, c.result == 0);
-    if (c.result == 0) {
-        EXPECT_EQ(parser.captured, c.captured);
-        EXPECT_EQ(parser.groupDepth(), 0);
-    } else {
-        EXPECT_EQ(parser.parseError(), c.result);
-        EXPECT_FALSE(parser.hadText);
+    // One block, and blocks so small that every scan of a block ends early.
+    for (std::size_t blockSize : {std::size_t{1} << 16, std::size_t{1}, std::size_t{3}}) {
+        SCOPED_TRACE(blockSize);
+        BlockInputStream in(c.rtf, blockSize);
+        InputStreamBuffer buffer(in);
+        InfoReader parser(buffer);
+        bool ok = parser.parse();
+        EXPECT_EQ(parser.result, c.result);
+        EXPECT_EQ(ok, c.result == 0);
+        if (c.result == 0) {
+            EXPECT_EQ(parser.captured, c.captured);
+            EXPECT_EQ(parser.groupDepth(), 0);
+        } else {
+            EXPECT_EQ(parser.parseError(), c.result);
+            EXPECT_FALSE(parser.hadText);
+        }
+        EXPECT_EQ(parser.log, c.log);
     }
-    EXPECT_EQ(parser.log, c.log);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RawGroup, testing::ValuesIn(kRawCases),
@@ -390,10 +392,9 @@ TEST(RawGroup, KeepsZeroBytesWhenAsked) {
         using RecordingParser::RecordingParser;
         int handlePicture(const RTFTokenKeyword& keyword) override {
             if (int r = popGroup(true); r != 0) return r;
-            std::unique_ptr<char[]> text;
-            int length = 0;
-            int r = readGroupRaw(keyword, text, length, true);
-            if (r == 0) captured.assign(text.get(), static_cast<size_t>(length));
+            std::string text;
+            int r = readGroupRaw(keyword, text, true);
+            if (r == 0) captured = text;
             return r;
         }
         std::string captured;
@@ -411,10 +412,9 @@ TEST(RawGroup, ComposedNamesBringTheirOwnBraceAndBackslash) {
         using RecordingParser::RecordingParser;
         int handleInfo(const RTFTokenKeyword&) override {
             if (int r = popGroup(true); r != 0) return r;
-            std::unique_ptr<char[]> text;
-            int length = 0;
-            int r = readGroupRaw(RTFTokenKeyword(names[count]), text, length);
-            if (r == 0) captured += std::string(text.get(), static_cast<size_t>(length)) + "|";
+            std::string text;
+            int r = readGroupRaw(RTFTokenKeyword(names[count]), text);
+            if (r == 0) captured += text + "|";
             ++count;
             return r;
         }

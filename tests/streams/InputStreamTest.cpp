@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "TempDir.h"
@@ -52,7 +53,7 @@ TEST(VectorInputStream, ByteFFIsNotEndAndUngetAtStartFails) {
 }
 
 TEST(StringInputStream, NextBlockHandsOutRestOnce) {
-    char text[] = "abc";
+    const std::string text("abc");
     StringInputStream in(text);
     EXPECT_EQ(in.get(), 'a');
     const char* data = nullptr;
@@ -66,8 +67,8 @@ TEST(StringInputStream, NextBlockHandsOutRestOnce) {
     EXPECT_EQ(in.unget(0), -1);
 }
 
-TEST(StringInputStream, NullStringBehavesAsEmpty) {
-    StringInputStream in(nullptr);
+TEST(StringInputStream, EmptyTextReadsAsEnd) {
+    StringInputStream in(std::string_view{});
     const char* data = nullptr;
     int length = 0;
     EXPECT_EQ(in.get(), -1);
@@ -138,7 +139,7 @@ TEST(InputStreamBuffer, ReadsFileAcrossTwoBlocks) {
     EXPECT_EQ(emptyBuffer.get(), -1);
 }
 
-TEST(InputStreamBuffer, UngetAtBlockStartUsesPushBackStack) {
+TEST(InputStreamBuffer, UngetAtBlockStartGivesTheByteBack) {
     BlockStream source({"ab", "cd"});
     InputStreamBuffer buffer(source);
     EXPECT_EQ(buffer.get(), 'a');
@@ -147,7 +148,7 @@ TEST(InputStreamBuffer, UngetAtBlockStartUsesPushBackStack) {
     EXPECT_EQ(buffer.get(), 'b');
     EXPECT_EQ(buffer.get(), 'c');  // block change
     EXPECT_EQ(buffer.unget('Q'), 'c');
-    EXPECT_EQ(buffer.unget('x'), 'x');  // at the block start: pushed
+    EXPECT_EQ(buffer.unget('x'), 'x');  // at the block start: given back
     EXPECT_EQ(buffer.unget('y'), 'y');
     EXPECT_EQ(buffer.get(), 'y');  // last pushed, first read
     EXPECT_EQ(buffer.get(), 'x');
@@ -156,25 +157,58 @@ TEST(InputStreamBuffer, UngetAtBlockStartUsesPushBackStack) {
     EXPECT_EQ(buffer.get(), -1);
 }
 
-TEST(InputStreamBuffer, PutBackWritesTheBlockAndStackHoldsSixtyFour) {
+TEST(InputStreamBuffer, PutBackLeavesTheBlockAloneAndTheStoreHasNoLimit) {
     BlockStream source({"abc"});
     InputStreamBuffer buffer(source);
     EXPECT_EQ(buffer.get(), 'a');
     EXPECT_EQ(buffer.get(), 'b');
     EXPECT_EQ(buffer.putBack('Z'), 'Z');
-    EXPECT_EQ(source.blocks[0], "aZc");
+    EXPECT_EQ(source.blocks[0], "abc");
     EXPECT_EQ(buffer.get(), 'Z');
+    EXPECT_EQ(buffer.unget('Z'), 'Z');  // a given-back byte is stepped back over as given
+    EXPECT_EQ(buffer.get(), 'Z');
+    EXPECT_EQ(buffer.get(), 'c');
+    EXPECT_EQ(buffer.unget('c'), 'c');
+    EXPECT_EQ(buffer.get(), 'c');
+    EXPECT_EQ(buffer.get(), -1);
 
+    constexpr int kMany = 100000;
     BlockStream fresh({"q"});
     InputStreamBuffer stack(fresh);
-    for (int i = 0; i < InputStreamBuffer::kPushBackDepth; ++i) EXPECT_EQ(stack.putBack(i), i);
-    EXPECT_EQ(stack.putBack(99), -1);
-    EXPECT_EQ(stack.unget(99), -1);
-    for (int i = InputStreamBuffer::kPushBackDepth - 1; i >= 0; --i) EXPECT_EQ(stack.get(), i);
+    for (int i = 0; i < kMany; ++i) EXPECT_EQ(stack.putBack(i & 0xFF), i & 0xFF);
+    EXPECT_EQ(stack.unget(99), 99);
+    EXPECT_EQ(stack.get(), 99);
+    for (int i = kMany - 1; i >= 0; --i) ASSERT_EQ(stack.get(), i & 0xFF);
     EXPECT_EQ(stack.get(), 'q');
 }
 
-TEST(InputStreamBuffer, UnreadShowsTheBlockRestButNotWhilePushedBytesWait) {
+TEST(InputStreamBuffer, GiveBackComesFirstInOrderAndAcrossBlocks) {
+    BlockStream source({"abcd", "ef"});
+    InputStreamBuffer buffer(source);
+    EXPECT_EQ(buffer.get(), 'a');
+    EXPECT_EQ(buffer.get(), 'b');
+    buffer.giveBack("XY");
+    buffer.giveBack("");
+    EXPECT_EQ(buffer.unread(), "");  // the given-back bytes come first
+    std::string got;
+    for (int b; (b = buffer.get()) != -1;) got.push_back(static_cast<char>(b));
+    EXPECT_EQ(got, "XYcdef");
+    EXPECT_EQ(source.blocks[0], "abcd");
+
+    // At the end of the input: the end itself is given back and read again,
+    // after the bytes given back behind it.
+    EXPECT_EQ(buffer.unget(-1), -1);
+    buffer.giveBack("ghi");
+    got.clear();
+    for (int b; (b = buffer.get()) != -1;) got.push_back(static_cast<char>(b));
+    EXPECT_EQ(got, "ghi");
+    EXPECT_EQ(buffer.unget('z'), 'z');
+    EXPECT_EQ(buffer.unget(-1), -1);  // not where it was read: refused
+    EXPECT_EQ(buffer.get(), 'z');
+    EXPECT_EQ(buffer.get(), -1);
+}
+
+TEST(InputStreamBuffer, UnreadShowsTheBlockRestButNotWhileGivenBackBytesWait) {
     BlockStream source({"abcd", "ef"});
     InputStreamBuffer buffer(source);
     EXPECT_EQ(buffer.unread(), "");  // no block yet
@@ -186,7 +220,7 @@ TEST(InputStreamBuffer, UnreadShowsTheBlockRestButNotWhilePushedBytesWait) {
     EXPECT_EQ(buffer.unread(), "");
     EXPECT_EQ(buffer.get(), 'e');  // block change
     EXPECT_EQ(buffer.unget('e'), 'e');
-    EXPECT_EQ(buffer.unget('x'), 'x');  // pushed: it comes first
+    EXPECT_EQ(buffer.unget('x'), 'x');  // given back: it comes first
     EXPECT_EQ(buffer.unread(), "");
     EXPECT_EQ(buffer.get(), 'x');
     EXPECT_EQ(buffer.unread(), "ef");
