@@ -15,7 +15,7 @@ void BM_InputStreamBufferGet(benchmark::State& state) {
     std::string text(static_cast<std::size_t>(state.range(0)), 'a');
     for (std::size_t i = 0; i < text.size(); i += 7) text[i] = static_cast<char>('a' + i % 26);
     {
-        vel::StringInputStream source(text.data());
+        vel::StringInputStream source(text);
         vel::InputStreamBuffer buffer(source);
         std::string read;
         for (int b; (b = buffer.get()) != -1;) read.push_back(static_cast<char>(b));
@@ -25,7 +25,7 @@ void BM_InputStreamBufferGet(benchmark::State& state) {
         }
     }
     for (auto _ : state) {
-        vel::StringInputStream source(text.data());
+        vel::StringInputStream source(text);
         vel::InputStreamBuffer buffer(source);
         long sum = 0;
         for (int b; (b = buffer.get()) != -1;) sum += b;

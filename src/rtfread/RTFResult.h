@@ -13,7 +13,6 @@ inline constexpr int kRtfBadHexDigit = 4;         // lexer: not a hex digit afte
 inline constexpr int kRtfBadProperty = 5;         // no such property row, or one without its field
 inline constexpr int kRtfBadBinary = 6;           // \bin without a count; lexer: data cut short
 inline constexpr int kRtfBadControlWord = 7;      // a control word could not be read (translator)
-inline constexpr int kRtfNoMemory = 8;
 inline constexpr int kRtfTooLong = 9;             // raw group or font name too long
 inline constexpr int kRtfWriterRefused = 10;
 inline constexpr int kRtfSyntax = 11;             // lexing failed, or a forced text flush failed
