@@ -1,6 +1,9 @@
 #include "cli/CommandLine.h"
 
+#include <cerrno>
 #include <cstring>
+#include <string_view>
+#include <sys/stat.h>
 #include <vector>
 
 #include "cli/DocConverter.h"
@@ -10,6 +13,7 @@ namespace vel {
 namespace {
 
 constexpr std::size_t kMaxTitleLength = 31;
+constexpr const char* kProgramName = "velconv";  // names the program on standard error
 
 enum class Mode { RtfToDoc, DocToRtf, Compress };
 
@@ -24,6 +28,72 @@ int usage(std::FILE* out, const char* program) {
     return 1;
 }
 
+bool endsWithRtf(std::string_view path) {
+    if (path.size() < 4) return false;
+    std::string_view tail = path.substr(path.size() - 4);
+    const char* lower = ".rtf";
+    for (std::size_t i = 0; i < 4; ++i) {
+        char c = tail[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != lower[i]) return false;
+    }
+    return true;
+}
+
+bool startsWithRtf(const char* path) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return false;
+    char buffer[5] = {};
+    std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
+    std::fclose(file);
+    return got == sizeof buffer && std::memcmp(buffer, "{\\rtf", sizeof buffer) == 0;
+}
+
+// What a failed RTF-to-document job means, for the line naming the file.
+std::string failureText(ExitCode code, const char* input, const std::string& output) {
+    switch (code) {
+        case ExitCode::NotRtf: {
+            std::FILE* file = std::fopen(input, "rb");
+            if (file == nullptr) return std::string("cannot be read: ") + std::strerror(errno);
+            std::fclose(file);
+            return "not an RTF file (its first bytes hold no \\rtf)";
+        }
+        case ExitCode::CannotOpen:
+            return "a file cannot be opened (the input for reading, " + output +
+                   " or its companion .dat for writing)";
+        case ExitCode::NotADocument: return "not a readable document database";
+        case ExitCode::WriteFailed: return "writing " + output + " or its companion .dat failed";
+        case ExitCode::ParseFailed: return "the RTF could not be parsed";
+        case ExitCode::CompressionFailed: return "compressing the document failed";
+        case ExitCode::SamePath: return output + " is the input itself";
+        case ExitCode::Ok: break;
+    }
+    return "failed";
+}
+
+// Converts each file to a document beside it and goes on past failures: each
+// one is named on out (the line scripts read) and, with what went wrong, on err.
+int runBatch(char** files, int count, RtfToDocOptions options, const JobTable& jobs, std::FILE* out,
+             std::FILE* err) {
+    bool ok = true;
+    for (int i = 0; i < count; ++i) {
+        BatchNames names = batchNames(files[i]);
+        options.input = files[i];
+        options.output = names.output.c_str();
+        options.title = names.title.c_str();
+        const bool refused = replacesRtfFile(names.output.c_str());
+        ExitCode code = refused ? ExitCode::SamePath : jobs.convertRtfToDoc(options);
+        if (code != ExitCode::Ok) {
+            std::fprintf(out, "Error processing file %s (%d)\n", files[i], exitStatus(code));
+            std::string what = refused ? names.output + " is an RTF file; it is not replaced by a document"
+                                       : failureText(code, files[i], names.output);
+            std::fprintf(err, "%s: %s: %s\n", kProgramName, files[i], what.c_str());
+            ok = false;
+        }
+    }
+    return ok ? 0 : 1;
+}
+
 }  // namespace
 
 JobTable defaultJobs() { return JobTable{convertRtfToDoc, compressDocFile, convertDocToRtf}; }
@@ -36,6 +106,12 @@ bool isRtfFile(const char* path) {
     (void)std::fread(buffer, 1, 9, file);
     std::fclose(file);
     return std::strstr(buffer, "\\rtf") != nullptr;
+}
+
+bool replacesRtfFile(const char* path) {
+    struct stat info {};
+    if (path == nullptr || ::stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    return endsWithRtf(path) || startsWithRtf(path);
 }
 
 BatchNames batchNames(const std::string& argument) {
@@ -55,17 +131,19 @@ BatchNames batchNames(const std::string& argument) {
     return names;
 }
 
-int runCommandLine(int argc, char** argv, const JobTable& jobs, std::FILE* out) {
+int runCommandLine(int argc, char** argv, const JobTable& jobs, std::FILE* out, std::FILE* err) {
     const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "";
     if (argc < 2) return usage(out, program);
 
     Mode mode = Mode::RtfToDoc;
     RtfToDocOptions options;
+    bool batch = false;  // --batch: every argument after it is an input
 
     int first = 1;
     for (; first < 3 && first < argc; ++first) {
         const char* arg = argv[first];
         if (arg[0] != '-') break;
+        if (std::strcmp(arg, "--batch") == 0) break;
         switch (arg[1]) {
             case 'c': mode = Mode::Compress; break;
             case 'd': mode = Mode::DocToRtf; break;
@@ -81,7 +159,13 @@ int runCommandLine(int argc, char** argv, const JobTable& jobs, std::FILE* out) 
             default: return usage(out, program);  // includes a bare "-"
         }
     }
+    // --batch follows the options, which may fill both places before it.
+    if (first < argc && std::strcmp(argv[first], "--batch") == 0) {
+        batch = true;
+        ++first;
+    }
     if (options.preserveStylesheet || options.preservePictures) options.keepSideRecords = true;
+    if (batch && mode != Mode::RtfToDoc) return usage(out, program);
 
     const int fileCount = argc - first;
     ExitCode result = ExitCode::Ok;
@@ -95,27 +179,22 @@ int runCommandLine(int argc, char** argv, const JobTable& jobs, std::FILE* out) 
             result = jobs.convertDocToRtf(argv[2], argv[3], nullptr);
             break;
         case Mode::RtfToDoc: {
+            if (batch) return runBatch(argv + first, fileCount, options, jobs, out, err);
             bool allRtf = true;
             for (int i = first; i < argc && allRtf; ++i) allRtf = isRtfFile(argv[i]);
-            if (allRtf) {
-                bool ok = true;
-                for (int i = first; i < argc; ++i) {
-                    BatchNames names = batchNames(argv[i]);
-                    options.input = argv[i];
-                    options.output = names.output.c_str();
-                    options.title = names.title.c_str();
-                    if (ExitCode code = jobs.convertRtfToDoc(options); code != ExitCode::Ok) {
-                        std::fprintf(out, "Error processing file %s (%d)\n", argv[i],
-                                     exitStatus(code));
-                        ok = false;
-                    }
-                }
-                return ok ? 0 : 1;
-            }
+            if (allRtf) return runBatch(argv + first, fileCount, options, jobs, out, err);
             if (fileCount != 3) return usage(out, program);
             options.input = argv[first];
             options.output = argv[first + 1];
             options.title = argv[first + 2];
+            // Three names read as input, output and title must not turn an
+            // RTF file given as the output into a document.
+            if (replacesRtfFile(options.output)) {
+                std::fprintf(err, "%s: %s: is an RTF file; it is not replaced by a document\n", kProgramName,
+                             options.output);
+                result = ExitCode::SamePath;
+                break;
+            }
             result = jobs.convertRtfToDoc(options);
             break;
         }

@@ -22,6 +22,11 @@ JobTable defaultJobs();
 // (a NUL among them ends the search).
 bool isRtfFile(const char* path);
 
+// True when path names an existing regular file that is RTF by its name
+// (".rtf" in any case) or by its first bytes ("{\\rtf"): such a file is never
+// replaced by a document.
+bool replacesRtfFile(const char* path);
+
 // Output name and title batch mode derives from an RTF path.
 struct BatchNames {
     std::string output;
@@ -30,7 +35,8 @@ struct BatchNames {
 BatchNames batchNames(const std::string& argument);
 
 // The entry point: scans the options, runs a job, prints the usage text or
-// the failure message on out, and answers the exit status.
-int runCommandLine(int argc, char** argv, const JobTable& jobs, std::FILE* out);
+// the failure message on out and what went wrong on err, and answers the
+// exit status.
+int runCommandLine(int argc, char** argv, const JobTable& jobs, std::FILE* out, std::FILE* err);
 
 }  // namespace vel

@@ -1,0 +1,89 @@
+// The real velconv and veldump, run by the shell in a temporary folder: what
+// they leave on disk and what each stream says.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+
+#include "TempDir.h"
+
+namespace vel {
+namespace {
+
+struct ProgramRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Runs a shell command with the folder as its working directory; $VELCONV
+// and $VELDUMP name the programs.
+ProgramRun runIn(const test::TempDir& dir, const std::string& command) {
+    const std::string out = dir.path().parent_path() / (dir.path().filename().string() + ".out");
+    const std::string err = dir.path().parent_path() / (dir.path().filename().string() + ".err");
+    std::string line = "cd '" + dir.path().string() + "' && VELCONV='" VELCONV_PATH "' VELDUMP='" VELDUMP_PATH
+                       "' && { " + command + "; } > '" + out + "' 2> '" + err + "'";
+    int status = std::system(line.c_str());
+    ProgramRun result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::readFile(out), test::readFile(err)};
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
+    return result;
+}
+
+const std::string kRtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Hello.\\par}";
+
+// The old batch recipe hands three names to one call: they read as input,
+// output and title. The output, an RTF file by name, stays as it was, whether
+// the second or the third name is the one that is not RTF inside.
+TEST(Velconv, ThreeRtfNamesNeverReplaceTheSecond) {
+    struct Case { const char* name; std::string b; std::string c; };
+    const Case cases[] = {
+        {"third not RTF inside", kRtf, "plain text"},
+        {"second not RTF inside", "plain text", kRtf},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        test::writeFile(dir.file("a.rtf"), kRtf);
+        test::writeFile(dir.file("b.rtf"), c.b);
+        test::writeFile(dir.file("c.rtf"), c.c);
+        ProgramRun r = runIn(dir, "ls *.rtf | xargs -n 16 \"$VELCONV\"");
+        EXPECT_NE(r.status, 0) << c.name;  // xargs answers 123 for any failure
+        EXPECT_EQ(r.out, "Error processing files (7)\n") << c.name;
+        EXPECT_EQ(r.err, "velconv: b.rtf: is an RTF file; it is not replaced by a document\n") << c.name;
+        EXPECT_EQ(test::readFile(dir.file("b.rtf")), c.b) << c.name;
+        EXPECT_EQ(test::readFile(dir.file("c.rtf")), c.c) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("b.dat"))) << c.name;
+
+        ProgramRun direct = runIn(dir, "\"$VELCONV\" a.rtf b.rtf c.rtf");
+        EXPECT_EQ(direct.status, 7) << c.name;
+        EXPECT_EQ(test::readFile(dir.file("b.rtf")), c.b) << c.name;
+    }
+}
+
+// The recipe of the README: names with spaces or a leading dash stay whole,
+// a file that is not RTF is named on standard error and the rest convert.
+TEST(Velconv, BatchRecipeConvertsWhatItCanAndNamesTheRest) {
+    test::TempDir dir;
+    for (const char* name : {"my letter.rtf", "-dash.rtf", "good.rtf"}) test::writeFile(dir.file(name), kRtf);
+    test::writeFile(dir.file("broken.rtf"), "not RTF inside");
+    ProgramRun r = runIn(dir, "printf '%s\\0' *.rtf | xargs -0 \"$VELCONV\" --batch");
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.out, "Error processing file broken.rtf (1)\n");
+    EXPECT_EQ(r.err, "velconv: broken.rtf: not an RTF file (its first bytes hold no \\rtf)\n");
+    for (const char* name : {"my letter.pdb", "-dash.pdb", "good.pdb"}) {
+        std::string doc = test::readFile(dir.file(name));
+        ASSERT_GT(doc.size(), 78u) << name;
+        EXPECT_EQ(doc.substr(60, 8), "VrchVelm") << name;
+    }
+    EXPECT_EQ(test::readFile(dir.file("my letter.pdb")).substr(0, 10), std::string("my letter\0", 10));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("my")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("broken.pdb")));
+
+    ProgramRun direct = runIn(dir, "\"$VELCONV\" --batch good.rtf broken.rtf");
+    EXPECT_EQ(direct.status, 1);
+}
+
+}  // namespace
+}  // namespace vel
