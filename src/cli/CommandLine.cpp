@@ -28,6 +28,30 @@ int usage(std::FILE* out, const char* program) {
     return 1;
 }
 
+// --help: every form, option and mode.
+int help(std::FILE* out, const char* program) {
+    std::fprintf(out, "%s [-n] [-p(s|p)] [-o] <input.rtf> <output.pdb> <title>\n", program);
+    std::fprintf(out, "\tconverts an RTF file to a Velmora rich document (a Palm pdb)\n");
+    std::fprintf(out, "%s [-n] [-p(s|p)] [-o] --batch <file.rtf>...\n", program);
+    std::fprintf(out, "\tconverts each file to a document beside it: name.rtf to name.pdb, titled name;\n");
+    std::fprintf(out, "\tevery argument after --batch is a file; one that fails is named and the rest go on\n");
+    std::fprintf(out, "%s [-n] [-p(s|p)] [-o] <file.rtf>...\n", program);
+    std::fprintf(out, "\tthe same, when every file is RTF inside\n");
+    std::fprintf(out, "%s -d <input.pdb> <output.rtf>\n", program);
+    std::fprintf(out, "\tconverts a Velmora document, or a plain PalmDOC file, to RTF\n");
+    std::fprintf(out, "%s -c <document.pdb>\n", program);
+    std::fprintf(out, "\tcompresses an uncompressed document in place\n");
+    std::fprintf(out, "%s --help | --version\n", program);
+    std::fprintf(out, "\tprints this text, or the version\n");
+    std::fprintf(out, "options (the first two arguments at most):\n");
+    std::fprintf(out, "\t-n\t\tbuilds the document without compression\n");
+    std::fprintf(out, "\t-ps -pp -psp\tkeeps the style sheet (s) and/or the pictures (p) in the document\n");
+    std::fprintf(out, "\t-o\t\tleaves the side records out of the document (overridden by -p)\n");
+    std::fprintf(out, "A title is stored in Windows-1252, at most 31 bytes. An existing RTF file is\n");
+    std::fprintf(out, "never replaced by a document.\n");
+    return 0;
+}
+
 bool endsWithRtf(std::string_view path) {
     if (path.size() < 4) return false;
     std::string_view tail = path.substr(path.size() - 4);
@@ -96,6 +120,8 @@ int runBatch(char** files, int count, RtfToDocOptions options, const JobTable& j
 
 }  // namespace
 
+const char* programVersion() { return VEL_VERSION; }
+
 JobTable defaultJobs() { return JobTable{convertRtfToDoc, compressDocFile, convertDocToRtf}; }
 
 bool isRtfFile(const char* path) {
@@ -144,6 +170,11 @@ int runCommandLine(int argc, char** argv, const JobTable& jobs, std::FILE* out, 
         const char* arg = argv[first];
         if (arg[0] != '-') break;
         if (std::strcmp(arg, "--batch") == 0) break;
+        if (std::strcmp(arg, "--help") == 0) return help(out, program);
+        if (std::strcmp(arg, "--version") == 0) {
+            std::fprintf(out, "%s %s\n", kProgramName, programVersion());
+            return 0;
+        }
         switch (arg[1]) {
             case 'c': mode = Mode::Compress; break;
             case 'd': mode = Mode::DocToRtf; break;

@@ -15,6 +15,9 @@ struct JobTable {
     ExitCode (*convertDocToRtf)(const char* input, const char* output, const char* companionDir);
 };
 
+// The version of the programs, as "0.1.0".
+const char* programVersion();
+
 // The real jobs.
 JobTable defaultJobs();
 

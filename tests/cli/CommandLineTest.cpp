@@ -239,10 +239,15 @@ TEST(Velconv, ConvertsAThousandFilesInOneCall) {
 }
 
 TEST(Velconv, PrintsUsageWithProgramNameAsGiven) {
-    std::string command = std::string(VELCONV_PATH) + " > /dev/null";
+    test::TempDir dir;
+    std::string command = std::string(VELCONV_PATH) + " > " + dir.file("out.txt") + " 2> " + dir.file("err.txt");
     int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::string usage = kUsage;
+    for (std::size_t at; (at = usage.find("prog")) != std::string::npos;) usage.replace(at, 4, VELCONV_PATH);
+    EXPECT_EQ(test::readFile(dir.file("out.txt")), usage);
+    EXPECT_EQ(test::readFile(dir.file("err.txt")), "");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include "TempDir.h"
+#include "cli/CommandLine.h"
 
 namespace vel {
 namespace {
@@ -83,6 +84,38 @@ TEST(Velconv, BatchRecipeConvertsWhatItCanAndNamesTheRest) {
 
     ProgramRun direct = runIn(dir, "\"$VELCONV\" --batch good.rtf broken.rtf");
     EXPECT_EQ(direct.status, 1);
+}
+
+// --help lists every form and option on standard output; both programs
+// answer --help and --version with status 0.
+TEST(Velconv, HelpAndVersionSucceedOnStandardOutput) {
+    test::TempDir dir;
+    ProgramRun help = runIn(dir, "\"$VELCONV\" --help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    for (const char* word : {"<input.rtf> <output.pdb> <title>", "-n", "-p(s|p)", "-o", "--batch", "-d", "-c",
+                             "--version"}) {
+        EXPECT_NE(help.out.find(word), std::string::npos) << word << " in\n" << help.out;
+    }
+    EXPECT_EQ(runIn(dir, "\"$VELCONV\" -n --help").out, help.out);
+
+    const std::string version = programVersion();
+    EXPECT_TRUE(testing::internal::RE::FullMatch(version, "[0-9]+\\.[0-9]+\\.[0-9]+")) << version;
+    const struct { const char* command; std::string out; } versions[] = {
+        {"\"$VELCONV\" --version", "velconv " + version + "\n"},
+        {"\"$VELDUMP\" --version", "veldump " + version + "\n"},
+    };
+    for (const auto& v : versions) {
+        ProgramRun r = runIn(dir, v.command);
+        EXPECT_EQ(r.status, 0) << v.command;
+        EXPECT_EQ(r.out, v.out) << v.command;
+        EXPECT_EQ(r.err, "") << v.command;
+    }
+
+    ProgramRun dumpHelp = runIn(dir, "\"$VELDUMP\" --help");
+    EXPECT_EQ(dumpHelp.status, 0);
+    for (const char* word : {"--check", "--version"}) EXPECT_NE(dumpHelp.out.find(word), std::string::npos) << word;
+    EXPECT_EQ(runIn(dir, "\"$VELDUMP\"").status, 2);
 }
 
 }  // namespace
