@@ -1,5 +1,6 @@
 #include "cli/CommandLine.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -50,6 +51,45 @@ int help(std::FILE* out, const char* program) {
     std::fprintf(out, "A title is stored in Windows-1252, at most 31 bytes. An existing RTF file is\n");
     std::fprintf(out, "never replaced by a document.\n");
     return 0;
+}
+
+// The Windows-1252 characters of bytes 0x80 to 0x9F; 0 where the code page has none.
+constexpr std::array<char32_t, 32> kCp1252High = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+// The Windows-1252 byte of a character, '?' where the code page lacks it.
+char cp1252Byte(char32_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
+    for (std::size_t i = 0; i < kCp1252High.size(); ++i) {
+        if (kCp1252High[i] == c) return static_cast<char>(0x80 + i);
+    }
+    return '?';
+}
+
+// Decodes text as UTF-8 into chars; false when it is not well-formed UTF-8
+// (overlong forms, surrogates and values past U+10FFFF included).
+bool decodeUtf8(std::string_view text, std::vector<char32_t>& chars) {
+    for (std::size_t i = 0; i < text.size();) {
+        auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2
+                           : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+        if (length == 0 || length > text.size() - i) return false;
+        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            c = (c << 6) | (next & 0x3F);
+        }
+        const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (c < smallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+        chars.push_back(c);
+        i += length;
+    }
+    return true;
 }
 
 bool endsWithRtf(std::string_view path) {
@@ -140,6 +180,19 @@ bool replacesRtfFile(const char* path) {
     return endsWithRtf(path) || startsWithRtf(path);
 }
 
+std::string palmTitle(std::string_view text) {
+    std::string title;
+    std::vector<char32_t> chars;
+    if (decodeUtf8(text, chars)) {
+        for (char32_t c : chars) title += cp1252Byte(c);
+    } else {
+        title = text;
+    }
+    // One byte is one character now: any cut is between characters.
+    if (title.size() > kMaxTitleLength) title.resize(kMaxTitleLength);
+    return title;
+}
+
 BatchNames batchNames(const std::string& argument) {
     BatchNames names{argument, argument};
     std::size_t slash = argument.rfind('/');
@@ -153,7 +206,10 @@ BatchNames batchNames(const std::string& argument) {
     names.output += ".pdb";
     std::size_t titleSlash = names.title.rfind('/');
     if (titleSlash != std::string::npos) names.title.erase(0, titleSlash + 1);
-    if (names.title.size() > kMaxTitleLength) names.title.resize(kMaxTitleLength);
+    // A name that is all extension (".rtf") is its own title: a database needs one.
+    if (names.title.empty()) names.title = argument.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (names.title.empty()) names.title = argument;
+    names.title = palmTitle(names.title);
     return names;
 }
 
@@ -215,9 +271,10 @@ int runCommandLine(int argc, char** argv, const JobTable& jobs, std::FILE* out, 
             for (int i = first; i < argc && allRtf; ++i) allRtf = isRtfFile(argv[i]);
             if (allRtf) return runBatch(argv + first, fileCount, options, jobs, out, err);
             if (fileCount != 3) return usage(out, program);
+            const std::string title = palmTitle(argv[first + 2]);
             options.input = argv[first];
             options.output = argv[first + 1];
-            options.title = argv[first + 2];
+            options.title = title.c_str();
             // Three names read as input, output and title must not turn an
             // RTF file given as the output into a document.
             if (replacesRtfFile(options.output)) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "cli/DocConverter.h"
 #include "cli/ExitCode.h"
@@ -30,7 +31,13 @@ bool isRtfFile(const char* path);
 // replaced by a document.
 bool replacesRtfFile(const char* path);
 
-// Output name and title batch mode derives from an RTF path.
+// The database name stored for a title: text that is well-formed UTF-8 is
+// stored in Windows-1252, '?' for each character the code page lacks; other
+// text is stored byte for byte. Cut to 31 bytes, where the name's NUL still fits.
+std::string palmTitle(std::string_view text);
+
+// Output name and title batch mode derives from an RTF path; the title is
+// already as palmTitle stores it, and never empty for a non-empty path.
 struct BatchNames {
     std::string output;
     std::string title;

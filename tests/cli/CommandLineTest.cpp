@@ -191,12 +191,35 @@ TEST(BatchNames, DerivesOutputAndTitle) {
         {"ab", "ab.pdb", "ab"},
         {"dir/abcdefghijklmnopqrstuvwxyz0123456789.rtf",
          "dir/abcdefghijklmnopqrstuvwxyz0123456789.pdb", "abcdefghijklmnopqrstuvwxyz01234"},
+        {".rtf", ".pdb", ".rtf"},
+        {"dir/.rtf", "dir/.pdb", ".rtf"},
+        {"dir/", "dir/.pdb", "dir/"},
+        {"dir/R\xC3\xA9sum\xC3\xA9.rtf", "dir/R\xC3\xA9sum\xC3\xA9.pdb", "R\xE9sum\xE9"},
     };
     for (const Case& c : cases) {
         BatchNames names = batchNames(c.arg);
         EXPECT_EQ(names.output, c.output) << c.arg;
         EXPECT_EQ(names.title, c.title) << c.arg;
     }
+}
+
+TEST(PalmTitle, StoresUtf8AsWindows1252CutTo31Bytes) {
+    struct Case { const char* name; std::string given; std::string stored; };
+    const std::string a30(30, 'a');
+    const Case cases[] = {
+        {"ascii", "Letter", "Letter"},
+        {"latin1", "Caf\xC3\xA9 \xC2\xA0\xC3\xBF", "Caf\xE9 \xA0\xFF"},
+        {"cp1252 high range", "\xE2\x82\xAC \xE2\x80\x94 \xC5\xB8 \xE2\x84\xA2", "\x80 \x97 \x9F \x99"},
+        {"missing characters", "\xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80 \xC2\x81", "?? ? ?"},
+        {"not UTF-8 kept as bytes", "Caf\xE9", "Caf\xE9"},
+        {"overlong slash kept as bytes", "a\xC0\xAF", "a\xC0\xAF"},
+        {"surrogate kept as bytes", "\xED\xA0\x80", "\xED\xA0\x80"},
+        {"truncated sequence kept as bytes", "ab\xE2\x82", "ab\xE2\x82"},
+        {"cut after conversion", a30 + "\xC3\xA9\xC3\xA9", a30 + "\xE9"},
+        {"long bytes cut", std::string(40, '\xE9'), std::string(31, '\xE9')},
+        {"exactly 32 cut", std::string(32, 'x'), std::string(31, 'x')},
+    };
+    for (const Case& c : cases) EXPECT_EQ(palmTitle(c.given), c.stored) << c.name;
 }
 
 TEST(IsRtfFile, LooksForSignatureInFirstNineBytes) {

@@ -2,6 +2,7 @@
 // they leave on disk and what each stream says.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -84,6 +85,31 @@ TEST(Velconv, BatchRecipeConvertsWhatItCanAndNamesTheRest) {
 
     ProgramRun direct = runIn(dir, "\"$VELCONV\" --batch good.rtf broken.rtf");
     EXPECT_EQ(direct.status, 1);
+}
+
+// The name field of a database file, up to its NUL.
+std::string storedName(const std::string& path) {
+    std::string doc = test::readFile(path);
+    std::string field = doc.substr(0, std::min<std::size_t>(doc.size(), 32));
+    return field.substr(0, field.find('\0'));
+}
+
+// A title given in UTF-8 is stored in Windows-1252; a file named ".rtf" in
+// batch mode is titled ".rtf".
+TEST(Velconv, StoresTitlesTheHandheldCanShow) {
+    test::TempDir dir;
+    test::writeFile(dir.file("a.rtf"), kRtf);
+    test::writeFile(dir.file(".rtf"), kRtf);
+    ProgramRun given = runIn(dir, "\"$VELCONV\" a.rtf a.pdb 'Caf\xC3\xA9 \xE2\x80\x93 \xE6\x97\xA5\xE6\x9C\xAC "
+                                  "and more than thirty-one bytes'");
+    EXPECT_EQ(given.status, 0) << given.out << given.err;
+    EXPECT_EQ(storedName(dir.file("a.pdb")), "Caf\xE9 \x96 ?? and more than thirty-");  // 31 bytes
+    for (const char* command : {"\"$VELCONV\" .rtf", "\"$VELCONV\" --batch .rtf"}) {
+        std::filesystem::remove(dir.file(".pdb"));
+        ProgramRun r = runIn(dir, command);
+        EXPECT_EQ(r.status, 0) << command << ": " << r.out << r.err;
+        EXPECT_EQ(storedName(dir.file(".pdb")), ".rtf") << command;
+    }
 }
 
 // --help lists every form and option on standard output; both programs
