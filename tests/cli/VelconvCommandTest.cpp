@@ -112,6 +112,23 @@ TEST(Velconv, StoresTitlesTheHandheldCanShow) {
     }
 }
 
+// A date with its top bit clear is read as seconds since 1970, and the
+// listing says so; a date with it set counts from 1904 as before.
+TEST(Veldump, ShowsDatesWithTopBitClearAsSeconds1970) {
+    test::TempDir dir;
+    std::string doc = test::readFile(VEL_CORPUS_DIR "/palmdoc/phppdb_bookmark_test.pdb");
+    ASSERT_GT(doc.size(), 78u);
+    const std::string unix2023("\x65\x53\xF1\x00", 4);  // 1700000000
+    doc.replace(36, 4, unix2023);                            // the creation date
+    test::writeFile(dir.file("doc.pdb"), doc);
+    ProgramRun r = runIn(dir, "\"$VELDUMP\" doc.pdb");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("\n  created 1700000000 (2023-11-14 22:13:20 UTC, read as seconds since 1970)\n"),
+              std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n  modified 2147483648 (1972-01-19 03:14:08 UTC)\n"), std::string::npos) << r.out;
+}
+
 // --help lists every form and option on standard output; both programs
 // answer --help and --version with status 0.
 TEST(Velconv, HelpAndVersionSucceedOnStandardOutput) {
