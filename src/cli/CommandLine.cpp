@@ -1,6 +1,10 @@
 #include "cli/CommandLine.h"
 
+#include <array>
+#include <cerrno>
 #include <cstring>
+#include <string_view>
+#include <sys/stat.h>
 #include <vector>
 
 #include "cli/DocConverter.h"
@@ -10,6 +14,7 @@ namespace vel {
 namespace {
 
 constexpr std::size_t kMaxTitleLength = 31;
+constexpr const char* kProgramName = "velconv";  // names the program on standard error
 
 enum class Mode { RtfToDoc, DocToRtf, Compress };
 
@@ -24,7 +29,138 @@ int usage(std::FILE* out, const char* program) {
     return 1;
 }
 
+// --help: every form, option and mode.
+int help(std::FILE* out, const char* program) {
+    std::fprintf(out, "%s [-n] [-p(s|p)] [-o] <input.rtf> <output.pdb> <title>\n", program);
+    std::fprintf(out, "\tconverts an RTF file to a Velmora rich document (a Palm pdb)\n");
+    std::fprintf(out, "%s [-n] [-p(s|p)] [-o] --batch <file.rtf>...\n", program);
+    std::fprintf(out, "\tconverts each file to a document beside it: name.rtf to name.pdb, titled name;\n");
+    std::fprintf(out, "\tevery argument after --batch is a file; one that fails is named and the rest go on\n");
+    std::fprintf(out, "%s [-n] [-p(s|p)] [-o] <file.rtf>...\n", program);
+    std::fprintf(out, "\tthe same, when every file is RTF inside\n");
+    std::fprintf(out, "%s -d <input.pdb> <output.rtf>\n", program);
+    std::fprintf(out, "\tconverts a Velmora document, or a plain PalmDOC file, to RTF\n");
+    std::fprintf(out, "%s -c <document.pdb>\n", program);
+    std::fprintf(out, "\tcompresses an uncompressed document in place\n");
+    std::fprintf(out, "%s --help | --version\n", program);
+    std::fprintf(out, "\tprints this text, or the version\n");
+    std::fprintf(out, "options (the first two arguments at most):\n");
+    std::fprintf(out, "\t-n\t\tbuilds the document without compression\n");
+    std::fprintf(out, "\t-ps -pp -psp\tkeeps the style sheet (s) and/or the pictures (p) in the document\n");
+    std::fprintf(out, "\t-o\t\tleaves the side records out of the document (overridden by -p)\n");
+    std::fprintf(out, "A title is stored in Windows-1252, at most 31 bytes. An existing RTF file is\n");
+    std::fprintf(out, "never replaced by a document.\n");
+    return 0;
+}
+
+// The Windows-1252 characters of bytes 0x80 to 0x9F; 0 where the code page has none.
+constexpr std::array<char32_t, 32> kCp1252High = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+// The Windows-1252 byte of a character, '?' where the code page lacks it.
+char cp1252Byte(char32_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
+    for (std::size_t i = 0; i < kCp1252High.size(); ++i) {
+        if (kCp1252High[i] == c) return static_cast<char>(0x80 + i);
+    }
+    return '?';
+}
+
+// Decodes text as UTF-8 into chars; false when it is not well-formed UTF-8
+// (overlong forms, surrogates and values past U+10FFFF included).
+bool decodeUtf8(std::string_view text, std::vector<char32_t>& chars) {
+    for (std::size_t i = 0; i < text.size();) {
+        auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2
+                           : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+        if (length == 0 || length > text.size() - i) return false;
+        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            c = (c << 6) | (next & 0x3F);
+        }
+        const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (c < smallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+        chars.push_back(c);
+        i += length;
+    }
+    return true;
+}
+
+bool endsWithRtf(std::string_view path) {
+    if (path.size() < 4) return false;
+    std::string_view tail = path.substr(path.size() - 4);
+    const char* lower = ".rtf";
+    for (std::size_t i = 0; i < 4; ++i) {
+        char c = tail[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != lower[i]) return false;
+    }
+    return true;
+}
+
+bool startsWithRtf(const char* path) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return false;
+    char buffer[5] = {};
+    std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
+    std::fclose(file);
+    return got == sizeof buffer && std::memcmp(buffer, "{\\rtf", sizeof buffer) == 0;
+}
+
+// What a failed RTF-to-document job means, for the line naming the file.
+std::string failureText(ExitCode code, const char* input, const std::string& output) {
+    switch (code) {
+        case ExitCode::NotRtf: {
+            std::FILE* file = std::fopen(input, "rb");
+            if (file == nullptr) return std::string("cannot be read: ") + std::strerror(errno);
+            std::fclose(file);
+            return "not an RTF file (its first bytes hold no \\rtf)";
+        }
+        case ExitCode::CannotOpen:
+            return "a file cannot be opened (the input for reading, " + output +
+                   " or its companion .dat for writing)";
+        case ExitCode::NotADocument: return "not a readable document database";
+        case ExitCode::WriteFailed: return "writing " + output + " or its companion .dat failed";
+        case ExitCode::ParseFailed: return "the RTF could not be parsed";
+        case ExitCode::CompressionFailed: return "compressing the document failed";
+        case ExitCode::SamePath: return output + " is the input itself";
+        case ExitCode::Ok: break;
+    }
+    return "failed";
+}
+
+// Converts each file to a document beside it and goes on past failures: each
+// one is named on out (the line scripts read) and, with what went wrong, on err.
+int runBatch(char** files, int count, RtfToDocOptions options, const JobTable& jobs, std::FILE* out,
+             std::FILE* err) {
+    bool ok = true;
+    for (int i = 0; i < count; ++i) {
+        BatchNames names = batchNames(files[i]);
+        options.input = files[i];
+        options.output = names.output.c_str();
+        options.title = names.title.c_str();
+        const bool refused = replacesRtfFile(names.output.c_str());
+        ExitCode code = refused ? ExitCode::SamePath : jobs.convertRtfToDoc(options);
+        if (code != ExitCode::Ok) {
+            std::fprintf(out, "Error processing file %s (%d)\n", files[i], exitStatus(code));
+            std::string what = refused ? names.output + " is an RTF file; it is not replaced by a document"
+                                       : failureText(code, files[i], names.output);
+            std::fprintf(err, "%s: %s: %s\n", kProgramName, files[i], what.c_str());
+            ok = false;
+        }
+    }
+    return ok ? 0 : 1;
+}
+
 }  // namespace
+
+const char* programVersion() { return VEL_VERSION; }
 
 JobTable defaultJobs() { return JobTable{convertRtfToDoc, compressDocFile, convertDocToRtf}; }
 
@@ -36,6 +172,25 @@ bool isRtfFile(const char* path) {
     (void)std::fread(buffer, 1, 9, file);
     std::fclose(file);
     return std::strstr(buffer, "\\rtf") != nullptr;
+}
+
+bool replacesRtfFile(const char* path) {
+    struct stat info {};
+    if (path == nullptr || ::stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    return endsWithRtf(path) || startsWithRtf(path);
+}
+
+std::string palmTitle(std::string_view text) {
+    std::string title;
+    std::vector<char32_t> chars;
+    if (decodeUtf8(text, chars)) {
+        for (char32_t c : chars) title += cp1252Byte(c);
+    } else {
+        title = text;
+    }
+    // One byte is one character now: any cut is between characters.
+    if (title.size() > kMaxTitleLength) title.resize(kMaxTitleLength);
+    return title;
 }
 
 BatchNames batchNames(const std::string& argument) {
@@ -51,21 +206,31 @@ BatchNames batchNames(const std::string& argument) {
     names.output += ".pdb";
     std::size_t titleSlash = names.title.rfind('/');
     if (titleSlash != std::string::npos) names.title.erase(0, titleSlash + 1);
-    if (names.title.size() > kMaxTitleLength) names.title.resize(kMaxTitleLength);
+    // A name that is all extension (".rtf") is its own title: a database needs one.
+    if (names.title.empty()) names.title = argument.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (names.title.empty()) names.title = argument;
+    names.title = palmTitle(names.title);
     return names;
 }
 
-int runCommandLine(int argc, char** argv, const JobTable& jobs, std::FILE* out) {
+int runCommandLine(int argc, char** argv, const JobTable& jobs, std::FILE* out, std::FILE* err) {
     const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "";
     if (argc < 2) return usage(out, program);
 
     Mode mode = Mode::RtfToDoc;
     RtfToDocOptions options;
+    bool batch = false;  // --batch: every argument after it is an input
 
     int first = 1;
     for (; first < 3 && first < argc; ++first) {
         const char* arg = argv[first];
         if (arg[0] != '-') break;
+        if (std::strcmp(arg, "--batch") == 0) break;
+        if (std::strcmp(arg, "--help") == 0) return help(out, program);
+        if (std::strcmp(arg, "--version") == 0) {
+            std::fprintf(out, "%s %s\n", kProgramName, programVersion());
+            return 0;
+        }
         switch (arg[1]) {
             case 'c': mode = Mode::Compress; break;
             case 'd': mode = Mode::DocToRtf; break;
@@ -81,7 +246,13 @@ int runCommandLine(int argc, char** argv, const JobTable& jobs, std::FILE* out) 
             default: return usage(out, program);  // includes a bare "-"
         }
     }
+    // --batch follows the options, which may fill both places before it.
+    if (first < argc && std::strcmp(argv[first], "--batch") == 0) {
+        batch = true;
+        ++first;
+    }
     if (options.preserveStylesheet || options.preservePictures) options.keepSideRecords = true;
+    if (batch && mode != Mode::RtfToDoc) return usage(out, program);
 
     const int fileCount = argc - first;
     ExitCode result = ExitCode::Ok;
@@ -95,27 +266,23 @@ int runCommandLine(int argc, char** argv, const JobTable& jobs, std::FILE* out) 
             result = jobs.convertDocToRtf(argv[2], argv[3], nullptr);
             break;
         case Mode::RtfToDoc: {
+            if (batch) return runBatch(argv + first, fileCount, options, jobs, out, err);
             bool allRtf = true;
             for (int i = first; i < argc && allRtf; ++i) allRtf = isRtfFile(argv[i]);
-            if (allRtf) {
-                bool ok = true;
-                for (int i = first; i < argc; ++i) {
-                    BatchNames names = batchNames(argv[i]);
-                    options.input = argv[i];
-                    options.output = names.output.c_str();
-                    options.title = names.title.c_str();
-                    if (ExitCode code = jobs.convertRtfToDoc(options); code != ExitCode::Ok) {
-                        std::fprintf(out, "Error processing file %s (%d)\n", argv[i],
-                                     exitStatus(code));
-                        ok = false;
-                    }
-                }
-                return ok ? 0 : 1;
-            }
+            if (allRtf) return runBatch(argv + first, fileCount, options, jobs, out, err);
             if (fileCount != 3) return usage(out, program);
+            const std::string title = palmTitle(argv[first + 2]);
             options.input = argv[first];
             options.output = argv[first + 1];
-            options.title = argv[first + 2];
+            options.title = title.c_str();
+            // Three names read as input, output and title must not turn an
+            // RTF file given as the output into a document.
+            if (replacesRtfFile(options.output)) {
+                std::fprintf(err, "%s: %s: is an RTF file; it is not replaced by a document\n", kProgramName,
+                             options.output);
+                result = ExitCode::SamePath;
+                break;
+            }
             result = jobs.convertRtfToDoc(options);
             break;
         }

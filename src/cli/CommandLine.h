@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "cli/DocConverter.h"
 #include "cli/ExitCode.h"
@@ -15,6 +16,9 @@ struct JobTable {
     ExitCode (*convertDocToRtf)(const char* input, const char* output, const char* companionDir);
 };
 
+// The version of the programs, as "0.1.0".
+const char* programVersion();
+
 // The real jobs.
 JobTable defaultJobs();
 
@@ -22,7 +26,18 @@ JobTable defaultJobs();
 // (a NUL among them ends the search).
 bool isRtfFile(const char* path);
 
-// Output name and title batch mode derives from an RTF path.
+// True when path names an existing regular file that is RTF by its name
+// (".rtf" in any case) or by its first bytes ("{\\rtf"): such a file is never
+// replaced by a document.
+bool replacesRtfFile(const char* path);
+
+// The database name stored for a title: text that is well-formed UTF-8 is
+// stored in Windows-1252, '?' for each character the code page lacks; other
+// text is stored byte for byte. Cut to 31 bytes, where the name's NUL still fits.
+std::string palmTitle(std::string_view text);
+
+// Output name and title batch mode derives from an RTF path; the title is
+// already as palmTitle stores it, and never empty for a non-empty path.
 struct BatchNames {
     std::string output;
     std::string title;
@@ -30,7 +45,8 @@ struct BatchNames {
 BatchNames batchNames(const std::string& argument);
 
 // The entry point: scans the options, runs a job, prints the usage text or
-// the failure message on out, and answers the exit status.
-int runCommandLine(int argc, char** argv, const JobTable& jobs, std::FILE* out);
+// the failure message on out and what went wrong on err, and answers the
+// exit status.
+int runCommandLine(int argc, char** argv, const JobTable& jobs, std::FILE* out, std::FILE* err);
 
 }  // namespace vel

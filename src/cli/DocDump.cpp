@@ -54,13 +54,19 @@ std::string fourChars(uint32_t code) {
     return s;
 }
 
+// Palm dates count seconds from 1904, which sets the top bit of every date
+// after January 1972. Many tools write seconds since 1970 instead, which
+// leaves it clear until 2038: such a date is shown as what it most likely
+// means, and the listing says so.
 std::string palmDate(uint32_t seconds) {
     if (seconds == 0) return "0 (never)";
-    std::time_t t = static_cast<std::time_t>(seconds) - static_cast<std::time_t>(kPalmEpochOffset);
+    const bool since1970 = (seconds & 0x80000000u) == 0;
+    std::time_t t = static_cast<std::time_t>(seconds);
+    if (!since1970) t -= static_cast<std::time_t>(kPalmEpochOffset);
     std::tm tm{};
     char text[64] = "?";
     if (gmtime_r(&t, &tm) != nullptr) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &tm);
-    return std::to_string(seconds) + " (" + text + ")";
+    return std::to_string(seconds) + " (" + text + (since1970 ? ", read as seconds since 1970" : "") + ")";
 }
 
 const char* subtypeName(int subtype) {

@@ -2,14 +2,36 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/CommandLine.h"
 #include "cli/DocDump.h"
 
+namespace {
+
+void usage(const char* program) {
+    std::printf("%s [--check] <document.pdb>\n", program);
+    std::printf("\tlists a Velmora document (and its companion .dat) code by code;\n");
+    std::printf("\t--check only validates it, one line per problem\n");
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    const char* program = argc > 0 ? argv[0] : "veldump";
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        usage(program);
+        std::printf("%s --help | --version\n", program);
+        std::printf("\tprints this text, or the version\n");
+        std::printf("exit status: 0 no problem, 1 problems found, 2 the file cannot be opened or\n");
+        std::printf("wrong arguments, 3 the file is not a readable document database\n");
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("veldump %s\n", vel::programVersion());
+        return 0;
+    }
     bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
     if (argc != 2 + (check ? 1 : 0) || (!check && argv[1][0] == '-')) {
-        std::printf("%s [--check] <document.pdb>\n", argc > 0 ? argv[0] : "veldump");
-        std::printf("\tlists a Velmora document (and its companion .dat) code by code;\n");
-        std::printf("\t--check only validates it, one line per problem\n");
+        usage(program);
         return 2;
     }
     int status = vel::dumpDocument(argv[argc - 1], check, stdout);

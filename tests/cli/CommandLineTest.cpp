@@ -37,7 +37,16 @@ ExitCode fakeDocToRtf(const char* in, const char* out, const char* dir) {
 struct RunResult {
     int status;
     std::string output;
+    std::string errors;
 };
+
+std::string readBack(std::FILE* file) {
+    std::string text;
+    std::rewind(file);
+    for (int c; (c = std::fgetc(file)) != EOF;) text.push_back(static_cast<char>(c));
+    std::fclose(file);
+    return text;
+}
 
 RunResult runProgram(std::vector<std::string> args) {
     calls.clear();
@@ -45,13 +54,11 @@ RunResult runProgram(std::vector<std::string> args) {
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
     int status = runCommandLine(static_cast<int>(args.size()), argv.data(),
-                                JobTable{fakeRtfToDoc, fakeCompress, fakeDocToRtf}, out);
-    std::string text;
-    std::rewind(out);
-    for (int c; (c = std::fgetc(out)) != EOF;) text.push_back(static_cast<char>(c));
-    std::fclose(out);
-    return RunResult{status, text};
+                                JobTable{fakeRtfToDoc, fakeCompress, fakeDocToRtf}, out, err);
+    std::string output = readBack(out);
+    return RunResult{status, output, readBack(err)};
 }
 
 const std::string kUsage =
@@ -70,6 +77,7 @@ struct CliCase {
     int status;
     std::vector<std::string> calls;
     std::string output;  // "USAGE" for the usage text
+    std::string errors = "";  // what goes to standard error
     friend void PrintTo(const CliCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -80,6 +88,9 @@ TEST_P(CommandLine, DispatchesAsExpected) {
     test::TempDir dir;
     test::writeFile(dir.file("a.rtf"), "{\\rtf1 a}");
     test::writeFile(dir.file("b.rtf"), "{\\rtf1 b}");
+    test::writeFile(dir.file("Letter.RTF"), "not RTF inside");
+    test::writeFile(dir.file("doc.rtf"), "{\\rtf1 d}");
+    test::writeFile(dir.file("doc.pdb"), "{\\rtf1 d}");  // an RTF file under a document's name
     std::vector<std::string> args{"prog"};
     for (std::string a : c.args) args.push_back(a[0] == '@' ? dir.file(a.substr(1)) : a);
     failCode = c.failCode;
@@ -103,6 +114,7 @@ TEST_P(CommandLine, DispatchesAsExpected) {
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(got, c.calls);
     EXPECT_EQ(strip(r.output), c.output == "USAGE" ? kUsage : c.output);
+    EXPECT_EQ(strip(r.errors), c.errors);
 }
 
 const CliCase kCliCases[] = {
@@ -126,7 +138,9 @@ const CliCase kCliCases[] = {
      {"rtf2doc @a.rtf @a.pdb a n keep", "rtf2doc @b.rtf @b.pdb b n keep"}, ""},
     {"BatchFailureGoesOn", {"@a.rtf", "@b.rtf"}, 4, 1,
      {"rtf2doc @a.rtf @a.pdb a c keep", "rtf2doc @b.rtf @b.pdb b c keep"},
-     "Error processing file @a.rtf (4)\nError processing file @b.rtf (4)\n"},
+     "Error processing file @a.rtf (4)\nError processing file @b.rtf (4)\n",
+     "velconv: @a.rtf: writing @a.pdb or its companion .dat failed\n"
+     "velconv: @b.rtf: writing @b.pdb or its companion .dat failed\n"},
     {"DocToRtf", {"-d", "in.pdb", "out.rtf"}, 0, 0, {"doc2rtf in.pdb out.rtf"}, ""},
     {"DocToRtfOneFile", {"-d", "in.pdb"}, 0, 1, {}, "USAGE"},
     {"DocToRtfWithSecondOption", {"-n", "-d", "in.pdb", "out.rtf"}, 0, 1, {}, "USAGE"},
@@ -136,7 +150,33 @@ const CliCase kCliCases[] = {
     {"CompressIgnoresExtraFiles", {"-c", "f", "g"}, 0, 0, {"compress f"}, ""},
     {"CompressWithoutFile", {"-c"}, 0, 2, {}, "Error processing files (2)\n"},
     {"MessageShowsArgumentAsData", {"@a.rtf"}, 1, 1, {"rtf2doc @a.rtf @a.pdb a c keep"},
-     "Error processing file @a.rtf (1)\n"},
+     "Error processing file @a.rtf (1)\n", "velconv: @a.rtf: not an RTF file (its first bytes hold no \\rtf)\n"},
+    // Every argument after --batch is an input, whatever it holds or looks like.
+    {"BatchTakesEveryArgument", {"-n", "-ps", "--batch", "@a.rtf", "-o", "@x y.rtf"}, 0, 0,
+     {"rtf2doc @a.rtf @a.pdb a n s keep", "rtf2doc -o -o.pdb -o n s keep",
+      "rtf2doc @x y.rtf @x y.pdb x y n s keep"}, ""},
+    {"BatchFirst", {"--batch", "-n"}, 0, 0, {"rtf2doc -n -n.pdb -n c keep"}, ""},
+    {"BatchWithoutFiles", {"-o", "--batch"}, 0, 0, {}, ""},
+    {"BatchOnlyConvertsToDocuments", {"-d", "--batch", "in.pdb", "out.rtf"}, 0, 1, {}, "USAGE"},
+    {"BatchNamesEachFailure", {"--batch", "@a.rtf", "@missing.rtf"}, 5, 1,
+     {"rtf2doc @a.rtf @a.pdb a c keep", "rtf2doc @missing.rtf @missing.pdb missing c keep"},
+     "Error processing file @a.rtf (5)\nError processing file @missing.rtf (5)\n",
+     "velconv: @a.rtf: the RTF could not be parsed\nvelconv: @missing.rtf: the RTF could not be parsed\n"},
+    {"BatchNamesUnreadableInput", {"--batch", "@missing.rtf", "@b.rtf"}, 1, 1,
+     {"rtf2doc @missing.rtf @missing.pdb missing c keep", "rtf2doc @b.rtf @b.pdb b c keep"},
+     "Error processing file @missing.rtf (1)\nError processing file @b.rtf (1)\n",
+     "velconv: @missing.rtf: cannot be read: No such file or directory\n"
+     "velconv: @b.rtf: not an RTF file (its first bytes hold no \\rtf)\n"},
+    // An RTF file is never the output, whether its name or its bytes say so.
+    {"OutputRtfByNameRefused", {"@a.rtf", "@b.rtf", "t"}, 0, 7, {}, "Error processing files (7)\n",
+     "velconv: @b.rtf: is an RTF file; it is not replaced by a document\n"},
+    {"OutputRtfByNameAnyCaseRefused", {"@a.rtf", "@Letter.RTF", "@b.rtf"}, 0, 7, {},
+     "Error processing files (7)\n", "velconv: @Letter.RTF: is an RTF file; it is not replaced by a document\n"},
+    {"OutputRtfByContentRefused", {"@a.rtf", "@doc.pdb", "t"}, 0, 7, {}, "Error processing files (7)\n",
+     "velconv: @doc.pdb: is an RTF file; it is not replaced by a document\n"},
+    {"DerivedOutputRtfRefusedBatchGoesOn", {"--batch", "@doc.rtf", "@a.rtf"}, 0, 1,
+     {"rtf2doc @a.rtf @a.pdb a c keep"}, "Error processing file @doc.rtf (7)\n",
+     "velconv: @doc.rtf: @doc.pdb is an RTF file; it is not replaced by a document\n"},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, testing::ValuesIn(kCliCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -151,12 +191,35 @@ TEST(BatchNames, DerivesOutputAndTitle) {
         {"ab", "ab.pdb", "ab"},
         {"dir/abcdefghijklmnopqrstuvwxyz0123456789.rtf",
          "dir/abcdefghijklmnopqrstuvwxyz0123456789.pdb", "abcdefghijklmnopqrstuvwxyz01234"},
+        {".rtf", ".pdb", ".rtf"},
+        {"dir/.rtf", "dir/.pdb", ".rtf"},
+        {"dir/", "dir/.pdb", "dir/"},
+        {"dir/R\xC3\xA9sum\xC3\xA9.rtf", "dir/R\xC3\xA9sum\xC3\xA9.pdb", "R\xE9sum\xE9"},
     };
     for (const Case& c : cases) {
         BatchNames names = batchNames(c.arg);
         EXPECT_EQ(names.output, c.output) << c.arg;
         EXPECT_EQ(names.title, c.title) << c.arg;
     }
+}
+
+TEST(PalmTitle, StoresUtf8AsWindows1252CutTo31Bytes) {
+    struct Case { const char* name; std::string given; std::string stored; };
+    const std::string a30(30, 'a');
+    const Case cases[] = {
+        {"ascii", "Letter", "Letter"},
+        {"latin1", "Caf\xC3\xA9 \xC2\xA0\xC3\xBF", "Caf\xE9 \xA0\xFF"},
+        {"cp1252 high range", "\xE2\x82\xAC \xE2\x80\x94 \xC5\xB8 \xE2\x84\xA2", "\x80 \x97 \x9F \x99"},
+        {"missing characters", "\xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80 \xC2\x81", "?? ? ?"},
+        {"not UTF-8 kept as bytes", "Caf\xE9", "Caf\xE9"},
+        {"overlong slash kept as bytes", "a\xC0\xAF", "a\xC0\xAF"},
+        {"surrogate kept as bytes", "\xED\xA0\x80", "\xED\xA0\x80"},
+        {"truncated sequence kept as bytes", "ab\xE2\x82", "ab\xE2\x82"},
+        {"cut after conversion", a30 + "\xC3\xA9\xC3\xA9", a30 + "\xE9"},
+        {"long bytes cut", std::string(40, '\xE9'), std::string(31, '\xE9')},
+        {"exactly 32 cut", std::string(32, 'x'), std::string(31, 'x')},
+    };
+    for (const Case& c : cases) EXPECT_EQ(palmTitle(c.given), c.stored) << c.name;
 }
 
 TEST(IsRtfFile, LooksForSignatureInFirstNineBytes) {
@@ -199,10 +262,15 @@ TEST(Velconv, ConvertsAThousandFilesInOneCall) {
 }
 
 TEST(Velconv, PrintsUsageWithProgramNameAsGiven) {
-    std::string command = std::string(VELCONV_PATH) + " > /dev/null";
+    test::TempDir dir;
+    std::string command = std::string(VELCONV_PATH) + " > " + dir.file("out.txt") + " 2> " + dir.file("err.txt");
     int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::string usage = kUsage;
+    for (std::size_t at; (at = usage.find("prog")) != std::string::npos;) usage.replace(at, 4, VELCONV_PATH);
+    EXPECT_EQ(test::readFile(dir.file("out.txt")), usage);
+    EXPECT_EQ(test::readFile(dir.file("err.txt")), "");
 }
 
 }  // namespace
