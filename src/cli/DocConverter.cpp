@@ -6,6 +6,8 @@
 #include "doc/DocHeaderRecord.h"
 #include "doc/DocOutputStream.h"
 #include "doc/DocPDB.h"
+#include "doc/PalmDocCodec.h"
+#include "pdb/PalmPDB.h"
 #include "rtf2doc/RTFToDocParser.h"
 #include "rtfread/RTFResult.h"
 #include "streams/InputStreamBuffer.h"
@@ -67,6 +69,10 @@ ExitCode DocConverter::toDatabase(const char* title) {
 
 namespace {
 
+// The writer's bound on document text is the database's own.
+static_assert(VelBinWriter::kMaxDatabaseRecords == PalmPDB::kMaxRecords);
+static_assert(VelBinWriter::kMaxTextRecordBytes == kMaxRecordSize);
+
 // Writes a database to a file stream and closes it, answering whether every
 // byte reached the file: a write that only fails on flush or close counts.
 bool writeAndFinish(DocPDB& database, FileOutputStream& out) {
@@ -95,7 +101,11 @@ ExitCode DocConverter::toDatabase(const RtfToDocOptions& options) {
     InputStreamBuffer buffer(input);
     RTFToDocParser parser(buffer, writer);
     // A read error is not the end of the input: half a file is no document.
-    if (!parser.parse() || input.hadError()) {
+    const bool parsed = parser.parse();
+    // Text beyond what one document holds is refused as soon as it arrives,
+    // even where the parser goes on without it.
+    if (writer.tooLarge()) return ExitCode::WriteFailed;
+    if (!parsed || input.hadError()) {
         // Without an error of its own the parser failed because the writer
         // could not write the document it was given; too many objects is a
         // fault of the input.

@@ -60,9 +60,15 @@ void VelBinWriter::setObjectText(std::string_view objectText) {
 }
 
 // Appends to the last run; a full run (65535 bytes) continues in a new run
-// with the same format, so every run length fits its 16 bits.
-void VelBinWriter::appendText(const char* data, size_t length) {
+// with the same format, so every run length fits its 16 bits. Refuses all
+// text once the document is too large.
+bool VelBinWriter::appendText(const char* data, size_t length) {
+    if (tooLarge()) return false;
     if (!lastParagraphHasRuns() || runs.back().format.isSpecial()) currentFormat();
+    if ((runs.back().format[3] & kCharSuperscript) == 0) {
+        keptText += length;
+        if (tooLarge()) return false;
+    }
     while (length > 0) {
         if (runs.back().textLength >= kMaxRunText)
             runs.push_back(Run{runs.back().format, 0, textBuffer.size()});
@@ -74,24 +80,22 @@ void VelBinWriter::appendText(const char* data, size_t length) {
         data += n;
         length -= n;
     }
+    return true;
 }
 
 bool VelBinWriter::writeByte(int byte) {
     char c = static_cast<char>(byte & 0xFF);
-    appendText(&c, 1);
-    return true;
+    return appendText(&c, 1);
 }
 
 bool VelBinWriter::writeString(const char* text) {
-    if (text) appendText(text, std::strlen(text));
-    return true;
+    return !text || appendText(text, std::strlen(text));
 }
 
 bool VelBinWriter::writeBytes(const void* data, unsigned length) {
     if (length == 0) return true;
     if (!data) return false;
-    appendText(static_cast<const char*>(data), length);
-    return true;
+    return appendText(static_cast<const char*>(data), length);
 }
 
 // --- document settings ---
@@ -278,6 +282,8 @@ bool VelBinWriter::setFont(int fontNumber) {
 // The next paragraph keeps the paragraph format and the character format in
 // force: one empty run with the last run's format (or the last ordinary one).
 bool VelBinWriter::endParagraph() {
+    // Refused once the document is too large: the parse stops.
+    if (tooLarge()) return false;
     Paragraph next = lastParagraph();
     next.firstRun = runs.size();
     setBit(next.format[kParaFlags], kPageBreakBefore, pageBreakBefore);
@@ -286,7 +292,7 @@ bool VelBinWriter::endParagraph() {
         runs.push_back(Run{f.isSpecial() ? next.lastTextFormat : f, 0, textBuffer.size()});
     }
     paragraphs.push_back(next);
-    return true;
+    return !tooLarge();
 }
 
 void VelBinWriter::setParagraphFlag(uint8_t bit, bool on) {

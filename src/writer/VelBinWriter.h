@@ -63,7 +63,8 @@ public:
     VelBinWriter(OutputStream& documentStream, OutputStream& companionStream,
                  bool preserveStylesheet, bool preservePictures);
 
-    // --- basic output: text goes to the last run ---
+    // --- basic output: text goes to the last run; false once the text can no
+    // longer fit one document (tooLarge()) ---
     bool writeByte(int byte) override;
     bool writeString(const char* text) override;
     bool writeBytes(const void* data, unsigned length) override;
@@ -156,6 +157,21 @@ public:
     // then writes nothing.
     bool objectsFit() const;
 
+    // A document is at most kMaxDatabaseRecords records of kMaxTextRecordBytes
+    // bytes, record 0 being the header: the body never holds more text than
+    // the other records can.
+    static constexpr size_t kMaxDatabaseRecords = 65535;
+    static constexpr size_t kMaxTextRecordBytes = 4096;
+    static constexpr size_t kMaxDocumentText = (kMaxDatabaseRecords - 1) * kMaxTextRecordBytes;
+    // True once the body written so far would be more than kMaxDocumentText
+    // bytes (counting the text it keeps and each paragraph's code, a lower
+    // bound of what endDocument writes): the document cannot be written, and
+    // text and paragraph ends are refused from then on so that the parse
+    // stops and memory stays bounded by what one document can hold.
+    bool tooLarge() const {
+        return keptText + paragraphs.size() * (1 + kParagraphFormatSize) > kMaxDocumentText;
+    }
+
     // Recorded for the job; nothing the writer does depends on it.
     bool preservesStylesheet() const { return preserveStylesheet; }
 
@@ -170,7 +186,7 @@ private:
     void setObjectText(std::string_view objectText);
     void setStyleBit(uint8_t bit, bool on);
     void setParagraphFlag(uint8_t bit, bool on);
-    void appendText(const char* data, size_t length);
+    [[nodiscard]] bool appendText(const char* data, size_t length);
     void removeFootnoteMarks();
     [[nodiscard]] bool writeSideBlocks();
     [[nodiscard]] bool writeFontTable();
@@ -180,6 +196,9 @@ private:
     std::vector<Paragraph> paragraphs;
     std::vector<Run> runs;
     std::string textBuffer;  // the run texts, in run order
+    // Bytes of textBuffer that every written document keeps: all run text but
+    // superscript text, which may be a footnote mark that endDocument drops.
+    size_t keptText = 0;
     std::vector<FontEntry> fonts;
     unsigned nextFontIndex = 0;
     bool preserveStylesheet;

@@ -438,6 +438,48 @@ TEST(VelBinWriter, TooManyObjectsOfOneKindFail) {
     EXPECT_EQ(doc.size(), 0u);
 }
 
+// Text up to what one document holds is taken; the byte after it is refused
+// at once, and so is all text after it. Superscript text (a footnote mark
+// endDocument may drop) does not count.
+TEST(VelBinWriter, TextBeyondOneDocumentIsRefusedWhenItArrives) {
+    RecordingStream doc, companion;
+    VelBinWriter writer(doc, companion, false, false);
+    const std::string chunk(1 << 20, 'x');
+    size_t taken = 0;
+    while (taken + chunk.size() <= VelBinWriter::kMaxDocumentText) {
+        ASSERT_TRUE(writer.writeBytes(chunk.data(), static_cast<unsigned>(chunk.size())));
+        taken += chunk.size();
+    }
+    // The one paragraph's code (13 bytes) counts as well.
+    const size_t rest = VelBinWriter::kMaxDocumentText - 13 - taken;
+    ASSERT_TRUE(writer.writeBytes(chunk.data(), static_cast<unsigned>(rest)));
+    writer.setSuperscript(true);
+    EXPECT_TRUE(writer.writeString("1"));
+    writer.setSuperscript(false);
+    EXPECT_FALSE(writer.tooLarge());
+
+    EXPECT_FALSE(writer.writeByte('y'));
+    EXPECT_TRUE(writer.tooLarge());
+    EXPECT_FALSE(writer.writeString("z"));
+    writer.setSuperscript(true);
+    EXPECT_FALSE(writer.writeString("2"));
+    EXPECT_FALSE(writer.endParagraph());
+}
+
+// Each paragraph's code counts toward the bound: empty paragraphs alone can
+// fill a document.
+TEST(VelBinWriter, ParagraphsBeyondOneDocumentAreRefused) {
+    RecordingStream doc, companion;
+    VelBinWriter writer(doc, companion, false, false);
+    const size_t fit = VelBinWriter::kMaxDocumentText / 13;  // the first one is there already
+    for (size_t i = 1; i < fit; ++i) ASSERT_TRUE(writer.endParagraph()) << i;
+    EXPECT_FALSE(writer.tooLarge());
+    EXPECT_FALSE(writer.endParagraph());  // the one that does not fit
+    EXPECT_TRUE(writer.tooLarge());
+    EXPECT_FALSE(writer.endParagraph());
+    EXPECT_FALSE(writer.writeString("x"));
+}
+
 TEST(VelBinWriter, FailingStreamFailsEndDocumentAtEveryByte) {
     auto events = [](VelBinWriter& w) {
         w.beginFontTable();
