@@ -103,6 +103,7 @@ int runCommandLine(int argc, char** argv, const JobTable& jobs, std::FILE* out) 
                     BatchNames names = batchNames(argv[i]);
                     options.input = argv[i];
                     options.output = names.output.c_str();
+                    options.outputDerived = true;
                     options.title = names.title.c_str();
                     if (ExitCode code = jobs.convertRtfToDoc(options); code != ExitCode::Ok) {
                         std::fprintf(out, "Error processing file %s (%d)\n", argv[i],
