@@ -258,13 +258,13 @@ int AtomicFileOutputStream::put(int b) {
 int AtomicFileOutputStream::writeBytes(const char* data, unsigned n) {
     if (n > static_cast<unsigned>(INT_MAX)) return -1;
     if (fd < 0 || failed) return n == 0 ? 0 : -1;
-    if (buffer.size() + n <= kBufferSize) {
+    if (buffer.size() + n > kBufferSize && !drain()) return -1;
+    if (n < kBufferSize) {
         buffer.insert(buffer.end(), data, data + n);
         return static_cast<int>(n);
     }
-    // A large write passes the bytes held first, then goes straight through.
-    if (!drain() || !writeAll(data, n)) return -1;
-    return static_cast<int>(n);
+    // A write of a whole buffer or more goes straight through.
+    return writeAll(data, n) ? static_cast<int>(n) : -1;
 }
 
 int AtomicFileOutputStream::flush() { return drain() ? 0 : -1; }

@@ -37,10 +37,14 @@ TEST_P(AtomicFileOutputStreamKinds, CommitReplacesWholeKeepingTheBits) {
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     AtomicFileOutputStream out;
     ASSERT_EQ(out.open(path.c_str(), LinkPolicy::Follow, GetParam()), OutputOpen::Ok);
-    // More than a buffer, so that bytes reach the temporary file before the commit.
-    const std::string text(AtomicFileOutputStream::kBufferSize * 2 + 5, 'n');
+    // Small writes across the buffer's end, then one larger than the buffer:
+    // bytes reach the temporary file before the commit, in order.
+    std::string text(AtomicFileOutputStream::kBufferSize * 3, ' ');
+    for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 23);
     ASSERT_EQ(out.put('N'), 'N');
-    ASSERT_TRUE(write(out, text));
+    const std::size_t small = 70000;
+    for (std::size_t at = 0; at < small; at += 1000) ASSERT_TRUE(write(out, text.substr(at, 1000)));
+    ASSERT_TRUE(write(out, text.substr(small)));
     EXPECT_EQ(readFile(path), "old bytes") << "nothing replaced before the commit";
     ASSERT_TRUE(out.commit());
     EXPECT_FALSE(out.isOpen());
