@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <random>
 
 namespace vel {
@@ -85,6 +86,72 @@ private:
     sigset_t previous;
     bool active = false;
 };
+
+// Named temporary files that a termination signal removes before the process
+// ends, so that the named fallback too leaves nothing behind unless killed by
+// SIGKILL. Fixed slots, as a handler may not allocate; the program writes
+// from one thread.
+constexpr int kCleanupSlots = 4;
+constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kSignalCount = sizeof kTerminationSignals / sizeof kTerminationSignals[0];
+
+struct CleanupSlot {
+    volatile sig_atomic_t used = 0;
+    char path[PATH_MAX] = {};
+};
+CleanupSlot cleanupSlots[kCleanupSlots];
+struct sigaction previousActions[kSignalCount];
+bool handlerInstalled[kSignalCount] = {};
+
+extern "C" void removeTemporariesAndDie(int signalNumber) {
+    for (CleanupSlot& slot : cleanupSlots) {
+        if (slot.used != 0) (void)::unlink(slot.path);
+    }
+    // Ends the process as the signal would have: pending until the handler returns.
+    (void)::signal(signalNumber, SIG_DFL);
+    (void)::raise(signalNumber);
+}
+
+// A slot for path, or -1 when none is free. The handler is installed only
+// for signals whose action is the default: a program's own handling stays.
+int registerTemporary(const std::string& path) {
+    if (path.size() >= PATH_MAX) return -1;
+    int free = -1;
+    bool any = false;
+    for (int i = 0; i < kCleanupSlots; ++i) {
+        if (cleanupSlots[i].used != 0) any = true;
+        else if (free < 0) free = i;
+    }
+    if (free < 0) return -1;
+    std::memcpy(cleanupSlots[free].path, path.c_str(), path.size() + 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    cleanupSlots[free].used = 1;
+    if (!any) {
+        for (int i = 0; i < kSignalCount; ++i) {
+            struct sigaction current;
+            if (::sigaction(kTerminationSignals[i], nullptr, &current) != 0) continue;
+            if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
+            struct sigaction cleanup = {};
+            cleanup.sa_handler = removeTemporariesAndDie;
+            sigemptyset(&cleanup.sa_mask);
+            handlerInstalled[i] =
+                ::sigaction(kTerminationSignals[i], &cleanup, &previousActions[i]) == 0;
+        }
+    }
+    return free;
+}
+
+void unregisterTemporary(int slot) {
+    if (slot < 0) return;
+    cleanupSlots[slot].used = 0;
+    for (const CleanupSlot& other : cleanupSlots) {
+        if (other.used != 0) return;
+    }
+    for (int i = 0; i < kSignalCount; ++i) {
+        if (handlerInstalled[i]) (void)::sigaction(kTerminationSignals[i], &previousActions[i], nullptr);
+        handlerInstalled[i] = false;
+    }
+}
 
 }  // namespace
 
@@ -203,8 +270,12 @@ OutputOpen AtomicFileOutputStream::open(const char* path, LinkPolicy links, bool
             std::string candidate = temporaryName(folder, name);
             fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                         createMode);
-            if (fd >= 0) temporary = candidate;
-            else if (errno != EEXIST) break;
+            if (fd >= 0) {
+                temporary = candidate;
+                cleanupSlot = registerTemporary(temporary);
+            } else if (errno != EEXIST) {
+                break;
+            }
         }
         if (fd < 0) {
             fail(errno);
@@ -339,6 +410,8 @@ bool AtomicFileOutputStream::commit() {
                 return false;
             }
             temporary.clear();
+            unregisterTemporary(cleanupSlot);
+            cleanupSlot = -1;
         }
     }
     // The rename itself reaches the disk with the folder.
@@ -356,6 +429,8 @@ void AtomicFileOutputStream::discard() {
     fd = -1;
     if (!temporary.empty()) (void)::unlink(temporary.c_str());
     temporary.clear();
+    unregisterTemporary(cleanupSlot);
+    cleanupSlot = -1;
     unnamed = false;
     direct = false;
     target.clear();

@@ -25,7 +25,9 @@ enum class OutputOpen {
 // Writes a file that appears whole or not at all. The bytes go to a temporary
 // file in the destination's folder: unnamed (O_TMPFILE) where the file system
 // has it, so that a killed process leaves nothing behind, else a hidden file
-// ".NAME.velconv-XXXXXXXX" that every failure path removes. commit() writes
+// ".NAME.velconv-XXXXXXXX" that every failure path removes, and so does
+// SIGINT, SIGTERM, SIGHUP or SIGQUIT where the program leaves them at their
+// default action (for a few files at a time, from one thread). commit() writes
 // what is held, syncs the file, gives it a name and renames it over the
 // destination; a failed write, close(), discard() or destruction drops it and
 // leaves the destination as it was. A replaced file keeps its permission bits,
@@ -81,6 +83,7 @@ private:
     bool direct = false;       // writing the destination itself
     bool failed = false;
     int errorNumber = 0;
+    int cleanupSlot = -1;      // where a termination signal finds the named temporary
     std::string target;        // the destination
     std::string folder;        // the destination's folder, where the temporary lives
     std::string temporary;     // the temporary's name while it has one

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -87,6 +90,31 @@ TEST_P(AtomicFileOutputStreamKinds, NewFileGetsTheUsualBits) {
     EXPECT_EQ(readFile(path), "abc");
     EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write |
                                                   fs::perms::group_read | fs::perms::others_read);
+}
+
+// A named temporary file is removed by a termination signal too (an unnamed
+// one has no name to leave).
+TEST_P(AtomicFileOutputStreamKinds, TerminationSignalLeavesTheFolderAsItWas) {
+    TempDir dir;
+    const std::string path = dir.file("kept.pdb");
+    writeFile(path, "old bytes");
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            AtomicFileOutputStream out, second;
+            bool ok = out.open(path.c_str(), LinkPolicy::Follow, GetParam()) == OutputOpen::Ok &&
+                      second.open(dir.file("new.dat").c_str(), LinkPolicy::Refuse, GetParam()) == OutputOpen::Ok &&
+                      write(out, std::string(AtomicFileOutputStream::kBufferSize + 1, 'x')) && out.flush() == 0;
+            if (ok) ::raise(sig);
+            _exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "signal " << sig;
+        EXPECT_EQ(WTERMSIG(status), sig);
+        EXPECT_EQ(entries(dir), std::set<std::string>{"kept.pdb"}) << "signal " << sig;
+        EXPECT_EQ(readFile(path), "old bytes");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Temporary, AtomicFileOutputStreamKinds, testing::Values(true, false),
