@@ -144,6 +144,7 @@ int runBatch(char** files, int count, RtfToDocOptions options, const JobTable& j
         BatchNames names = batchNames(files[i]);
         options.input = files[i];
         options.output = names.output.c_str();
+        options.outputDerived = true;
         options.title = names.title.c_str();
         const bool refused = replacesRtfFile(names.output.c_str());
         ExitCode code = refused ? ExitCode::SamePath : jobs.convertRtfToDoc(options);

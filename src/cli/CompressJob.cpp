@@ -1,12 +1,8 @@
-#include <cerrno>
-#include <cstdio>
-#include <filesystem>
-#include <random>
 #include <string>
-#include <system_error>
 
 #include "cli/DocConverter.h"
 #include "doc/DocPDB.h"
+#include "streams/AtomicFileOutputStream.h"
 #include "streams/FileInputStream.h"
 #include "streams/StringOutputStream.h"
 
@@ -14,60 +10,18 @@ namespace vel {
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// Creates a file of a fresh name in dir, failing rather than opening anything
-// that already exists ("x": exclusive creation). Null when none can be made.
-std::FILE* createTemporary(const fs::path& dir, const std::string& base, fs::path& made) {
-    std::random_device rd;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(rd()));
-        made = dir / ("." + base + ".velconv-" + suffix);
-        errno = 0;
-        if (std::FILE* f = std::fopen(made.c_str(), "wbx")) return f;
-        if (errno != EEXIST) return nullptr;
-    }
-    return nullptr;
-}
-
 // Replaces the file at path (the target when path is a symbolic link) by
-// contents: written to a temporary file beside it, flushed and closed with
-// every result checked, given the original's permission bits and renamed over
-// it only then. On any failure the temporary file is removed and the original
-// stays as it was.
+// contents, whole or not at all: the new file keeps the original's
+// permission bits, owner and group where they may be set. A file with
+// several hard links is refused, as a rename would split its names.
 ExitCode replaceFile(const char* path, const std::string& contents) {
-    std::error_code ec;
-    const fs::path target = fs::canonical(path, ec);
-    if (ec) return ExitCode::CannotOpen;
-    const fs::perms perms = fs::status(target, ec).permissions();
-    if (ec) return ExitCode::CannotOpen;
-    // A file the user may not write stays refused, as an open for writing
-    // would refuse it, although the rename could replace it. "r+" changes nothing.
-    std::FILE* probe = std::fopen(target.c_str(), "r+b");
-    if (probe == nullptr) return ExitCode::CannotOpen;
-    std::fclose(probe);
-
-    fs::path temporary;
-    std::FILE* f = createTemporary(target.parent_path(), target.filename().string(), temporary);
-    if (f == nullptr) return ExitCode::CannotOpen;
-    // The original's permission bits before any content: a private file
-    // never lies readable to others beside it.
-    fs::permissions(temporary, perms, fs::perm_options::replace, ec);
-    bool ok = !ec;
-    ok = ok && std::fwrite(contents.data(), 1, contents.size(), f) == contents.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = std::ferror(f) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (ok) {
-        fs::rename(temporary, target, ec);
-        ok = !ec;
+    AtomicFileOutputStream out;
+    if (ExitCode opened = openOutput(out, path, LinkPolicy::Follow); opened != ExitCode::Ok) {
+        return opened;
     }
-    if (!ok) {
-        fs::remove(temporary, ec);
-        return ExitCode::WriteFailed;
-    }
-    return ExitCode::Ok;
+    bool written = out.writeBytes(contents.data(), static_cast<unsigned>(contents.size())) ==
+                   static_cast<int>(contents.size());
+    return written && out.commit() ? ExitCode::Ok : ExitCode::WriteFailed;
 }
 
 }  // namespace

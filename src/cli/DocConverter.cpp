@@ -1,5 +1,6 @@
 #include "cli/DocConverter.h"
 
+#include <cstdio>
 #include <filesystem>
 
 #include "cli/CommandLine.h"
@@ -34,11 +35,29 @@ AbstractConverter::~AbstractConverter() {
     input.close();
 }
 
+void reportRefusedOutput(const std::string& path, OutputOpen why) {
+    const char* reason = nullptr;
+    switch (why) {
+        case OutputOpen::SymbolicLink: reason = "is a symbolic link; not written through"; break;
+        case OutputOpen::HardLinked: reason = "has other hard links; not replaced"; break;
+        case OutputOpen::NotAFile: reason = "is not a regular file; not replaced"; break;
+        case OutputOpen::Ok:
+        case OutputOpen::Failed: break;
+    }
+    if (reason != nullptr) std::fprintf(stderr, "velconv: %s: %s\n", path.c_str(), reason);
+}
+
+ExitCode openOutput(AtomicFileOutputStream& out, const std::string& path, LinkPolicy links) {
+    OutputOpen opened = out.open(path.c_str(), links);
+    if (opened == OutputOpen::Ok) return ExitCode::Ok;
+    reportRefusedOutput(path, opened);
+    return ExitCode::CannotOpen;
+}
+
 ExitCode AbstractConverter::open() {
     if (isSameFile(inputPath, outputPath)) return ExitCode::SamePath;
     if (!input.open(inputPath.c_str())) return ExitCode::CannotOpen;
-    if (!output.open(outputPath.c_str())) return ExitCode::CannotOpen;
-    return ExitCode::Ok;
+    return openOutput(output, outputPath, outputLinks);
 }
 
 std::string companionPath(const std::string& referencePath, const char* directory) {
@@ -73,17 +92,30 @@ namespace {
 static_assert(VelBinWriter::kMaxDatabaseRecords == PalmPDB::kMaxRecords);
 static_assert(VelBinWriter::kMaxTextRecordBytes == kMaxRecordSize);
 
-// Writes a database to a file stream and closes it, answering whether every
-// byte reached the file: a write that only fails on flush or close counts.
-bool writeAndFinish(DocPDB& database, FileOutputStream& out) {
+// Writes a database to a file stream up to its temporary file, answering
+// whether every byte arrived; the caller commits it.
+bool writeAll(DocPDB& database, AtomicFileOutputStream& out) {
     bool written = database.write(out);
-    bool finished = out.finish();
-    return written && finished && !out.hadError();
+    return written && out.flush() == 0 && !out.hadError();
+}
+
+// Two names of one place, whether or not a file is there yet.
+bool samePlace(const std::string& a, const std::string& b) {
+    if (isSameFile(a, b)) return true;
+    std::error_code ec;
+    std::filesystem::path pa = std::filesystem::absolute(a, ec).lexically_normal();
+    if (ec) return false;
+    std::filesystem::path pb = std::filesystem::absolute(b, ec).lexically_normal();
+    return !ec && pa == pb;
 }
 
 }  // namespace
 
+// Nothing is replaced before everything is written: the document and its
+// companion go to temporary files, and are committed, document first, only
+// when both are complete.
 ExitCode DocConverter::toDatabase(const RtfToDocOptions& options) {
+    outputLinks = options.outputDerived ? LinkPolicy::Refuse : LinkPolicy::Follow;
     if (!isInputFile(inputPath.c_str())) return ExitCode::NotRtf;
     if (ExitCode opened = open(); opened != ExitCode::Ok) return opened;
 
@@ -123,16 +155,23 @@ ExitCode DocConverter::toDatabase(const RtfToDocOptions& options) {
     main.setCreator(kVelmoraCreator);
     companion.setType(kVelmoraType);
     companion.setCreator(kVelmoraCreator);
-    if (!writeAndFinish(main, output)) return ExitCode::WriteFailed;
+    if (!writeAll(main, output)) return ExitCode::WriteFailed;
 
-    if (companion.sideDataSize() == 0) return ExitCode::Ok;
+    if (companion.sideDataSize() == 0) return output.commit() ? ExitCode::Ok : ExitCode::WriteFailed;
     if (!companion.compress()) return ExitCode::CompressionFailed;
     std::string path = companionPath(outputPath, companionDir.c_str());
-    // The companion must overwrite neither the document just written nor the input.
-    if (isSameFile(path, outputPath) || isSameFile(path, inputPath)) return ExitCode::WriteFailed;
-    FileOutputStream companionFile;
-    if (!companionFile.open(path.c_str())) return ExitCode::CannotOpen;
-    if (!writeAndFinish(companion, companionFile)) return ExitCode::WriteFailed;
+    // The companion must replace neither the document nor the input.
+    if (samePlace(path, outputPath) || samePlace(path, output.destination()) ||
+        isSameFile(path, inputPath)) {
+        return ExitCode::WriteFailed;
+    }
+    // Its name is derived from the output's: a link there is refused.
+    AtomicFileOutputStream companionFile;
+    if (ExitCode opened = openOutput(companionFile, path, LinkPolicy::Refuse); opened != ExitCode::Ok) {
+        return opened;
+    }
+    if (!writeAll(companion, companionFile)) return ExitCode::WriteFailed;
+    if (!output.commit() || !companionFile.commit()) return ExitCode::WriteFailed;
     return ExitCode::Ok;
 }
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "cli/ExitCode.h"
+#include "streams/AtomicFileOutputStream.h"
 #include "streams/FileInputStream.h"
-#include "streams/FileOutputStream.h"
 
 namespace vel {
 
@@ -14,6 +14,7 @@ namespace vel {
 struct RtfToDocOptions {
     const char* input = nullptr;         // the RTF file
     const char* output = nullptr;        // the document file
+    bool outputDerived = false;          // the program made the output name: a link there is refused
     const char* companionDir = nullptr;  // where the ".dat" goes; null: beside the output
     const char* title = "";              // the database name
     bool compress = true;
@@ -24,7 +25,9 @@ struct RtfToDocOptions {
 };
 
 // Owns the two files of one conversion. Files are opened by open(), not by
-// the constructor; destruction closes the output, then the input.
+// the constructor; the output only replaces its destination when the job
+// commits it, so destruction without a commit leaves the destination as it
+// was. Destruction closes the output, then the input.
 class AbstractConverter {
 public:
     // companionDir may be null: no companion directory.
@@ -38,7 +41,8 @@ public:
     [[nodiscard]] virtual ExitCode toRtf() = 0;
 
     // SamePath when input and output are the same file, CannotOpen when
-    // either cannot be opened; Ok otherwise.
+    // either cannot be opened (a refused output name is reported on standard
+    // error); Ok otherwise.
     [[nodiscard]] ExitCode open();
 
 protected:
@@ -46,7 +50,8 @@ protected:
     std::string outputPath;
     std::string companionDir;  // empty: none
     FileInputStream input;
-    FileOutputStream output;
+    AtomicFileOutputStream output;
+    LinkPolicy outputLinks = LinkPolicy::Follow;  // Refuse for a derived output name
 };
 
 class DocConverter : public AbstractConverter {
@@ -66,6 +71,14 @@ public:
 // The path of the ".dat" companion database of referencePath; directory may be
 // null or empty.
 std::string companionPath(const std::string& referencePath, const char* directory);
+
+// Opens out for path; Ok, or CannotOpen after reporting a refused name.
+[[nodiscard]] ExitCode openOutput(AtomicFileOutputStream& out, const std::string& path,
+                                  LinkPolicy links);
+
+// The one line on standard error that says why an output name is refused:
+// "velconv: PATH: reason". Nothing for an ordinary failure to open.
+void reportRefusedOutput(const std::string& path, OutputOpen why);
 
 // The same file under two names (./a, a hard or symbolic link) is detected by
 // identity; a path that does not exist yet cannot be the other file.

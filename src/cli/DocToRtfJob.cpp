@@ -11,7 +11,7 @@ namespace vel {
 
 ExitCode DocConverter::toRtf() {
     std::string companion = companionPath(inputPath, companionDir.c_str());
-    // Opening the output truncates it: it must not be the companion still to be read.
+    // The output must not replace the companion still to be read.
     if (isSameFile(outputPath, companion)) return ExitCode::SamePath;
     if (ExitCode opened = open(); opened != ExitCode::Ok) return opened;
 
@@ -31,9 +31,10 @@ ExitCode DocConverter::toRtf() {
 
     BlockOutputStream rtf(output);
     bool converted = toRtfStream(document, rtf, usable ? &companionStream : nullptr, 0, 1252);
-    // Flushing and closing are checked too: a full disk fails the job.
-    bool written = rtf.flush() != -1 && output.finish();
-    return converted && written ? ExitCode::Ok : ExitCode::WriteFailed;
+    // The RTF replaces the output only when complete: a full disk fails the
+    // job and leaves the file as it was.
+    if (!converted || rtf.flush() == -1) return ExitCode::WriteFailed;
+    return output.commit() ? ExitCode::Ok : ExitCode::WriteFailed;
 }
 
 ExitCode convertDocToRtf(const char* input, const char* output, const char* companionDir) {

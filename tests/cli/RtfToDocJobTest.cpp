@@ -216,7 +216,7 @@ TEST(RtfToDocJob, CompanionNeverOverwritesTheOutputOrTheInput) {
     TempDir dir;
     writeFile(dir.file("p.rtf"), kPictureRtf);
     EXPECT_EQ(convert(dir.file("p.rtf"), dir.file("out.dat")), ExitCode::WriteFailed);
-    EXPECT_TRUE(readDocument(dir.file("out.dat")).ok);  // the main document is complete
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.dat")));  // nothing half done is left
 
     // The input is named like the companion: it stays as it was.
     TempDir other;
@@ -224,7 +224,7 @@ TEST(RtfToDocJob, CompanionNeverOverwritesTheOutputOrTheInput) {
     writeFile(in, kPictureRtf);
     EXPECT_EQ(convert(in, other.file("pic.pdb")), ExitCode::WriteFailed);
     EXPECT_EQ(readFile(in), kPictureRtf);
-    EXPECT_TRUE(readDocument(other.file("pic.pdb")).ok);
+    EXPECT_FALSE(std::filesystem::exists(other.file("pic.pdb")));
 }
 
 TEST(RtfToDocJob, TableAcrossAFileBlockConverts) {

@@ -1,7 +1,8 @@
 // Hostile and broken inputs through the real program: every run must end with
 // an exit status 0-7 (never a signal) within its time bound and memory limit,
 // must leave its input file byte for byte as it was, and compress-in-place must
-// never leave a half-written document where a complete one stood.
+// never leave a half-written document where a complete one stood. A failed run
+// adds no file to the folder; a successful one no temporary file.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -103,6 +105,15 @@ struct HostileCase {
     std::vector<int> codes = {};  // when not empty, the status must be one of these
     friend void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
 };
+
+std::vector<std::string> entries(const TempDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 std::string put(const TempDir& dir, const char* name, const Bytes& bytes) {
     writeFile(dir.file(name), bytes);
@@ -306,6 +317,7 @@ void check(const HostileCase& c) {
             inputs.emplace_back(args[i], readFile(args[i]));
         }
     }
+    const std::vector<std::string> before = entries(dir);
     Outcome o = runVelconv(args);
     ASSERT_FALSE(o.timedOut) << c.name << ": did not finish in time";
     ASSERT_TRUE(o.exited) << c.name << ": killed by signal " << o.signal;
@@ -324,6 +336,13 @@ void check(const HostileCase& c) {
     for (const auto& [path, before] : inputs) {
         if (compressInPlace && o.status == 0) continue;  // replaced whole on success
         EXPECT_EQ(readFile(path), before) << c.name << ": input changed: " << path;
+    }
+    const std::vector<std::string> after = entries(dir);
+    if (o.status != 0) {
+        EXPECT_EQ(after, before) << c.name << ": a failed run left a file";
+    }
+    for (const std::string& name : after) {
+        EXPECT_EQ(name.find(".velconv-"), std::string::npos) << c.name << ": temporary file left: " << name;
     }
 }
 

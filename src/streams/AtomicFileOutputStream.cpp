@@ -1,0 +1,442 @@
+#include "streams/AtomicFileOutputStream.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <atomic>
+#include <random>
+
+namespace vel {
+
+namespace {
+
+// Links followed when resolving a dangling chain, as the kernel allows.
+constexpr int kMaxLinkHops = 40;
+constexpr int kNameAttempts = 100;
+
+std::string folderOf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A fresh hidden name beside the destination for the temporary file.
+std::string temporaryName(const std::string& folder, const std::string& name) {
+    static std::random_device random;
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+    return folder + "/." + name + ".velconv-" + suffix;
+}
+
+// The last name of a chain of symbolic links that ends in nothing: where a
+// write through the chain creates the file. Empty (errno set) on a loop or
+// an unreadable link.
+std::string danglingTarget(std::string path) {
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? path : std::string();
+        if (!S_ISLNK(st.st_mode)) {
+            errno = EEXIST;  // appeared meanwhile
+            return std::string();
+        }
+        char link[PATH_MAX];
+        ssize_t n = ::readlink(path.c_str(), link, sizeof link);
+        if (n < 0) return std::string();
+        if (n == 0 || static_cast<std::size_t>(n) == sizeof link) {
+            errno = ENAMETOOLONG;
+            return std::string();
+        }
+        std::string next(link, static_cast<std::size_t>(n));
+        path = next.front() == '/' ? next : folderOf(path) + "/" + next;
+    }
+    errno = ELOOP;
+    return std::string();
+}
+
+// Termination signals held back while the temporary file has a name, so that
+// a kill by any of them cannot leave the name behind. SIGKILL cannot be held.
+class TerminationSignalsHeld {
+public:
+    TerminationSignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, s);
+        active = ::sigprocmask(SIG_BLOCK, &held, &previous) == 0;
+    }
+    ~TerminationSignalsHeld() {
+        if (active) ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    }
+    TerminationSignalsHeld(const TerminationSignalsHeld&) = delete;
+    TerminationSignalsHeld& operator=(const TerminationSignalsHeld&) = delete;
+
+private:
+    sigset_t previous;
+    bool active = false;
+};
+
+// Named temporary files that a termination signal removes before the process
+// ends, so that the named fallback too leaves nothing behind unless killed by
+// SIGKILL. Fixed slots, as a handler may not allocate; the program writes
+// from one thread.
+constexpr int kCleanupSlots = 4;
+constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kSignalCount = sizeof kTerminationSignals / sizeof kTerminationSignals[0];
+
+struct CleanupSlot {
+    volatile sig_atomic_t used = 0;
+    char path[PATH_MAX] = {};
+};
+CleanupSlot cleanupSlots[kCleanupSlots];
+struct sigaction previousActions[kSignalCount];
+bool handlerInstalled[kSignalCount] = {};
+
+extern "C" void removeTemporariesAndDie(int signalNumber) {
+    for (CleanupSlot& slot : cleanupSlots) {
+        if (slot.used != 0) (void)::unlink(slot.path);
+    }
+    // Ends the process as the signal would have: pending until the handler returns.
+    (void)::signal(signalNumber, SIG_DFL);
+    (void)::raise(signalNumber);
+}
+
+// A slot for path, or -1 when none is free. The handler is installed only
+// for signals whose action is the default: a program's own handling stays.
+int registerTemporary(const std::string& path) {
+    if (path.size() >= PATH_MAX) return -1;
+    int free = -1;
+    bool any = false;
+    for (int i = 0; i < kCleanupSlots; ++i) {
+        if (cleanupSlots[i].used != 0) any = true;
+        else if (free < 0) free = i;
+    }
+    if (free < 0) return -1;
+    std::memcpy(cleanupSlots[free].path, path.c_str(), path.size() + 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    cleanupSlots[free].used = 1;
+    if (!any) {
+        for (int i = 0; i < kSignalCount; ++i) {
+            struct sigaction current;
+            if (::sigaction(kTerminationSignals[i], nullptr, &current) != 0) continue;
+            if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
+            struct sigaction cleanup = {};
+            cleanup.sa_handler = removeTemporariesAndDie;
+            sigemptyset(&cleanup.sa_mask);
+            handlerInstalled[i] =
+                ::sigaction(kTerminationSignals[i], &cleanup, &previousActions[i]) == 0;
+        }
+    }
+    return free;
+}
+
+void unregisterTemporary(int slot) {
+    if (slot < 0) return;
+    cleanupSlots[slot].used = 0;
+    for (const CleanupSlot& other : cleanupSlots) {
+        if (other.used != 0) return;
+    }
+    for (int i = 0; i < kSignalCount; ++i) {
+        if (handlerInstalled[i]) (void)::sigaction(kTerminationSignals[i], &previousActions[i], nullptr);
+        handlerInstalled[i] = false;
+    }
+}
+
+}  // namespace
+
+AtomicFileOutputStream::~AtomicFileOutputStream() { discard(); }
+
+void AtomicFileOutputStream::fail(int number) {
+    if (!failed) errorNumber = number;
+    failed = true;
+}
+
+OutputOpen AtomicFileOutputStream::open(const char* path, LinkPolicy links, bool allowUnnamed) {
+    discard();
+    failed = false;
+    errorNumber = 0;
+    if (path == nullptr || path[0] == '\0') {
+        fail(ENOENT);
+        return OutputOpen::Failed;
+    }
+    std::string destination = path;
+    if (destination.back() == '/') {
+        fail(EISDIR);
+        return OutputOpen::NotAFile;
+    }
+
+    struct stat st;
+    bool exists = ::lstat(path, &st) == 0;
+    if (!exists && errno != ENOENT) {
+        fail(errno);
+        return OutputOpen::Failed;
+    }
+    if (exists && S_ISLNK(st.st_mode)) {
+        if (links == LinkPolicy::Refuse) {
+            fail(ELOOP);
+            return OutputOpen::SymbolicLink;
+        }
+        exists = ::stat(path, &st) == 0;
+        if (exists && S_ISREG(st.st_mode)) {
+            // The temporary must lie in the target's folder to be renamed over it.
+            char* real = ::realpath(path, nullptr);
+            if (real == nullptr) {
+                fail(errno);
+                return OutputOpen::Failed;
+            }
+            destination = real;
+            std::free(real);
+        } else if (!exists) {
+            if (errno != ENOENT) {
+                fail(errno);
+                return OutputOpen::Failed;
+            }
+            destination = danglingTarget(path);
+            if (destination.empty()) {
+                fail(errno);
+                return OutputOpen::Failed;
+            }
+        }
+    }
+
+    if (exists && S_ISDIR(st.st_mode)) {
+        fail(EISDIR);
+        return OutputOpen::NotAFile;
+    }
+    if (exists && !S_ISREG(st.st_mode)) {
+        if (links == LinkPolicy::Refuse) {
+            fail(EINVAL);
+            return OutputOpen::NotAFile;
+        }
+        fd = ::open(destination.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            fail(errno);
+            return OutputOpen::Failed;
+        }
+        direct = true;
+        target = destination;
+        return OutputOpen::Ok;
+    }
+    if (exists && st.st_nlink > 1) {
+        fail(EMLINK);
+        return OutputOpen::HardLinked;
+    }
+    // A file the user may not write stays refused, as opening it for writing
+    // would refuse it, although a rename in its folder could replace it.
+    if (exists && ::faccessat(AT_FDCWD, destination.c_str(), W_OK, AT_EACCESS) != 0) {
+        fail(errno);
+        return OutputOpen::Failed;
+    }
+
+    folder = folderOf(destination);
+    // A replaced file's bits are set before any byte is written: a private
+    // file never lies readable to others beside it.
+    const mode_t createMode = exists ? S_IRUSR | S_IWUSR : 0666;
+#ifdef O_TMPFILE
+    if (allowUnnamed) {
+        fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode);
+        if (fd >= 0) {
+            // Naming the file at commit goes through /proc; without it, use a named one.
+            struct stat proc;
+            std::string self = "/proc/self/fd/" + std::to_string(fd);
+            if (::lstat(self.c_str(), &proc) == 0) {
+                unnamed = true;
+            } else {
+                ::close(fd);
+                fd = -1;
+            }
+        } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            fail(errno);
+            return OutputOpen::Failed;
+        }
+    }
+#else
+    (void)allowUnnamed;
+#endif
+    if (fd < 0) {
+        const std::string name = nameOf(destination);
+        for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
+            std::string candidate = temporaryName(folder, name);
+            fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        createMode);
+            if (fd >= 0) {
+                temporary = candidate;
+                cleanupSlot = registerTemporary(temporary);
+            } else if (errno != EEXIST) {
+                break;
+            }
+        }
+        if (fd < 0) {
+            fail(errno);
+            return OutputOpen::Failed;
+        }
+    }
+    target = destination;
+    if (exists) {
+        // Owner and group only where the process may set them: root, or a
+        // group the user belongs to. The bits follow, as a change of owner
+        // may clear set-id bits.
+        if (::fchown(fd, st.st_uid, st.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+        if (::fchmod(fd, st.st_mode & 07777) != 0) {
+            fail(errno);
+            discard();
+            return OutputOpen::Failed;
+        }
+    }
+    buffer.reserve(kBufferSize);
+    return OutputOpen::Ok;
+}
+
+bool AtomicFileOutputStream::writeAll(const char* data, std::size_t n) {
+    while (n > 0) {
+        ssize_t written = ::write(fd, data, n);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            fail(errno);
+            return false;
+        }
+        data += written;
+        n -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool AtomicFileOutputStream::drain() {
+    if (fd < 0 || failed) return false;
+    bool ok = writeAll(buffer.data(), buffer.size());
+    buffer.clear();
+    return ok;
+}
+
+int AtomicFileOutputStream::put(int b) {
+    if (fd < 0 || failed) return -1;
+    if (buffer.size() >= kBufferSize && !drain()) return -1;
+    buffer.push_back(static_cast<char>(b & 0xFF));
+    return b & 0xFF;
+}
+
+int AtomicFileOutputStream::writeBytes(const char* data, unsigned n) {
+    if (n > static_cast<unsigned>(INT_MAX)) return -1;
+    if (fd < 0 || failed) return n == 0 ? 0 : -1;
+    if (buffer.size() + n > kBufferSize && !drain()) return -1;
+    if (n < kBufferSize) {
+        buffer.insert(buffer.end(), data, data + n);
+        return static_cast<int>(n);
+    }
+    // A write of a whole buffer or more goes straight through.
+    return writeAll(data, n) ? static_cast<int>(n) : -1;
+}
+
+int AtomicFileOutputStream::flush() { return drain() ? 0 : -1; }
+
+bool AtomicFileOutputStream::close() {
+    discard();
+    return true;
+}
+
+// Gives the unnamed file a fresh name in the destination's folder, then
+// renames it over the destination. The name exists only between the two calls.
+bool AtomicFileOutputStream::linkAndRename() {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const std::string name = nameOf(target);
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        std::string candidate = temporaryName(folder, name);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            temporary = candidate;
+            break;
+        }
+        if (errno != EEXIST) {
+            fail(errno);
+            return false;
+        }
+    }
+    if (temporary.empty()) {
+        fail(EEXIST);
+        return false;
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        fail(errno);
+        return false;  // discard removes the name
+    }
+    temporary.clear();
+    return true;
+}
+
+bool AtomicFileOutputStream::commit() {
+    if (fd < 0) return false;
+    if (!drain()) {
+        discard();
+        return false;
+    }
+    if (direct) {
+        // Nothing to replace; a pipe or a terminal cannot be synced.
+        int rc = ::close(fd);
+        fd = -1;
+        if (rc != 0) fail(errno);
+        discard();
+        return !failed;
+    }
+    if (::fsync(fd) != 0) {
+        fail(errno);
+        discard();
+        return false;
+    }
+    {
+        TerminationSignalsHeld held;
+        if (unnamed) {
+            if (!linkAndRename()) {
+                discard();
+                return false;
+            }
+            (void)::close(fd);  // synced above: closing cannot lose bytes
+            fd = -1;
+        } else {
+            int rc = ::close(fd);
+            fd = -1;
+            if (rc != 0 || ::rename(temporary.c_str(), target.c_str()) != 0) {
+                fail(errno);
+                discard();
+                return false;
+            }
+            temporary.clear();
+            unregisterTemporary(cleanupSlot);
+            cleanupSlot = -1;
+        }
+    }
+    // The rename itself reaches the disk with the folder.
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        (void)::fsync(dir);
+        (void)::close(dir);
+    }
+    discard();
+    return true;
+}
+
+void AtomicFileOutputStream::discard() {
+    if (fd >= 0) (void)::close(fd);
+    fd = -1;
+    if (!temporary.empty()) (void)::unlink(temporary.c_str());
+    temporary.clear();
+    unregisterTemporary(cleanupSlot);
+    cleanupSlot = -1;
+    unnamed = false;
+    direct = false;
+    target.clear();
+    folder.clear();
+    buffer.clear();
+    buffer.shrink_to_fit();
+}
+
+}  // namespace vel
