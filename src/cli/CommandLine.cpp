@@ -51,6 +51,7 @@ int help(std::FILE* out, const char* program) {
     std::fprintf(out, "\t-o\t\tleaves the side records out of the document (overridden by -p)\n");
     std::fprintf(out, "A title is stored in Windows-1252, at most 31 bytes. An existing RTF file is\n");
     std::fprintf(out, "never replaced by a document.\n");
+    std::fprintf(out, "A file named - is standard input as the input, standard output as the output.\n");
     return 0;
 }
 
