@@ -304,7 +304,8 @@ int runCommandLine(int argc, char** argv, const JobTable& jobs, std::FILE* out, 
         case Mode::RtfToDoc: {
             if (batch) return runBatch(argv + first, fileCount, options, jobs, out, err);
             bool allRtf = true;
-            for (int i = first; i < argc && allRtf; ++i) allRtf = isRtfFile(argv[i]);
+            // "-" is standard input, never a file that happens to be named so.
+            for (int i = first; i < argc && allRtf; ++i) allRtf = !isStandardStream(argv[i]) && isRtfFile(argv[i]);
             if (allRtf) return runBatch(argv + first, fileCount, options, jobs, out, err);
             if (fileCount != 3) return usage(out, program);
             const std::string title = palmTitle(argv[first + 2]);
