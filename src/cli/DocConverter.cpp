@@ -126,7 +126,7 @@ std::string parseFailure(int code) {
     }
 }
 
-// The words for a failed write of out, which is named path.
+// The words for a failed write to out, with the system's reason.
 std::string writeFailure(const AtomicFileOutputStream& out) {
     return "writing failed: " + systemReason(out.error());
 }
