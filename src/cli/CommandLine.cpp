@@ -1,5 +1,6 @@
 #include "cli/CommandLine.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -50,6 +51,7 @@ int help(std::FILE* out, const char* program) {
     std::fprintf(out, "\t-o\t\tleaves the side records out of the document (overridden by -p)\n");
     std::fprintf(out, "A title is stored in Windows-1252, at most 31 bytes. An existing RTF file is\n");
     std::fprintf(out, "never replaced by a document.\n");
+    std::fprintf(out, "A file named - is standard input as the input, standard output as the output.\n");
     return 0;
 }
 
@@ -135,6 +137,17 @@ std::string failureText(ExitCode code, const char* input, const std::string& out
     return "failed";
 }
 
+// The one way messages reach standard error: "velconv: FILE: text".
+void printMessage(std::FILE* err, const std::string& file, const std::string& text) {
+    std::fprintf(err, "%s: %s: %s\n", kProgramName, file.c_str(), text.c_str());
+}
+
+// The job's warnings, then its failure when it has one.
+void printReport(std::FILE* err, const JobReport& report) {
+    for (const JobMessage& warning : report.warnings) printMessage(err, warning.file, "warning: " + warning.text);
+    if (report.failure) printMessage(err, report.failure->file, report.failure->text);
+}
+
 // Converts each file to a document beside it and goes on past failures: each
 // one is named on out (the line scripts read) and, with what went wrong, on err.
 int runBatch(char** files, int count, RtfToDocOptions options, const JobTable& jobs, std::FILE* out,
@@ -146,15 +159,25 @@ int runBatch(char** files, int count, RtfToDocOptions options, const JobTable& j
         options.output = names.output.c_str();
         options.outputDerived = true;
         options.title = names.title.c_str();
-        const bool refused = replacesRtfFile(names.output.c_str());
-        ExitCode code = refused ? ExitCode::SamePath : jobs.convertRtfToDoc(options);
+        JobReport report;
+        options.report = &report;
+        ExitCode code = ExitCode::Ok;
+        if (isStandardStream(files[i])) {
+            // A document beside standard input has no name.
+            code = report.fail(ExitCode::CannotOpen, files[i], "standard input cannot be converted in batch mode");
+        } else if (replacesRtfFile(names.output.c_str())) {
+            code = report.fail(ExitCode::SamePath, files[i],
+                               names.output + " is an RTF file; it is not replaced by a document");
+        } else {
+            code = jobs.convertRtfToDoc(options);
+        }
         if (code != ExitCode::Ok) {
             std::fprintf(out, "Error processing file %s (%d)\n", files[i], exitStatus(code));
-            std::string what = refused ? names.output + " is an RTF file; it is not replaced by a document"
-                                       : failureText(code, files[i], names.output);
-            std::fprintf(err, "%s: %s: %s\n", kProgramName, files[i], what.c_str());
+            // A job that says nothing is named with what its code means.
+            if (!report.failure) report.fail(code, files[i], failureText(code, files[i], names.output));
             ok = false;
         }
+        printReport(err, report);
     }
     return ok ? 0 : 1;
 }
@@ -169,15 +192,23 @@ bool isRtfFile(const char* path) {
     if (path == nullptr) return false;
     std::FILE* file = std::fopen(path, "r");
     if (file == nullptr) return false;
-    char buffer[10] = {};
-    (void)std::fread(buffer, 1, 9, file);
+    char buffer[9] = {};
+    std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
     std::fclose(file);
-    return std::strstr(buffer, "\\rtf") != nullptr;
+    return startsAsRtf(std::string_view(buffer, got));
+}
+
+bool startsAsRtf(std::string_view bytes) {
+    bytes = bytes.substr(0, std::min<std::size_t>(bytes.size(), 9));
+    bytes = bytes.substr(0, std::min(bytes.size(), bytes.find('\0')));
+    return bytes.find("\\rtf") != std::string_view::npos;
 }
 
 bool replacesRtfFile(const char* path) {
     struct stat info {};
-    if (path == nullptr || ::stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (path == nullptr || isStandardStream(path) || ::stat(path, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
+    }
     return endsWithRtf(path) || startsWithRtf(path);
 }
 
@@ -225,7 +256,7 @@ int runCommandLine(int argc, char** argv, const JobTable& jobs, std::FILE* out, 
     int first = 1;
     for (; first < 3 && first < argc; ++first) {
         const char* arg = argv[first];
-        if (arg[0] != '-') break;
+        if (arg[0] != '-' || isStandardStream(arg)) break;  // "-" is a file: a standard stream
         if (std::strcmp(arg, "--batch") == 0) break;
         if (std::strcmp(arg, "--help") == 0) return help(out, program);
         if (std::strcmp(arg, "--version") == 0) {
@@ -244,7 +275,7 @@ int runCommandLine(int argc, char** argv, const JobTable& jobs, std::FILE* out, 
                     else return usage(out, program);
                 }
                 break;
-            default: return usage(out, program);  // includes a bare "-"
+            default: return usage(out, program);
         }
     }
     // --batch follows the options, which may fill both places before it.
@@ -257,25 +288,32 @@ int runCommandLine(int argc, char** argv, const JobTable& jobs, std::FILE* out, 
 
     const int fileCount = argc - first;
     ExitCode result = ExitCode::Ok;
+    JobReport report;
+    bool dataOnOut = false;  // standard output carries the converted file
     switch (mode) {
         case Mode::Compress:
             // No path: nothing to open.
-            result = fileCount < 1 ? ExitCode::CannotOpen : jobs.compressDocFile(argv[first]);
+            result = fileCount < 1 ? report.fail(ExitCode::CannotOpen, "-c", "no document given")
+                                   : jobs.compressDocFile(argv[first], &report);
             break;
         case Mode::DocToRtf:
             if (argc != 4 || first != 2) return usage(out, program);
-            result = jobs.convertDocToRtf(argv[2], argv[3], nullptr);
+            dataOnOut = isStandardStream(argv[3]);
+            result = jobs.convertDocToRtf(argv[2], argv[3], nullptr, &report);
             break;
         case Mode::RtfToDoc: {
             if (batch) return runBatch(argv + first, fileCount, options, jobs, out, err);
             bool allRtf = true;
-            for (int i = first; i < argc && allRtf; ++i) allRtf = isRtfFile(argv[i]);
+            // "-" is standard input, never a file that happens to be named so.
+            for (int i = first; i < argc && allRtf; ++i) allRtf = !isStandardStream(argv[i]) && isRtfFile(argv[i]);
             if (allRtf) return runBatch(argv + first, fileCount, options, jobs, out, err);
             if (fileCount != 3) return usage(out, program);
             const std::string title = palmTitle(argv[first + 2]);
             options.input = argv[first];
             options.output = argv[first + 1];
             options.title = title.c_str();
+            options.report = &report;
+            dataOnOut = isStandardStream(options.output);
             // Three names read as input, output and title must not turn an
             // RTF file given as the output into a document.
             if (replacesRtfFile(options.output)) {
@@ -288,8 +326,11 @@ int runCommandLine(int argc, char** argv, const JobTable& jobs, std::FILE* out, 
             break;
         }
     }
+    printReport(err, report);
     if (result != ExitCode::Ok) {
-        std::fprintf(out, "Error processing files (%d)\n", exitStatus(result));
+        // Where standard output carries the converted file, the line for
+        // scripts goes with the other messages and leaves the data alone.
+        std::fprintf(dataOnOut ? err : out, "Error processing files (%d)\n", exitStatus(result));
     }
     return exitStatus(result);
 }

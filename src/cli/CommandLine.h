@@ -12,8 +12,9 @@ namespace vel {
 // The jobs the entry point dispatches to; tests replace them.
 struct JobTable {
     ExitCode (*convertRtfToDoc)(const RtfToDocOptions& options);
-    ExitCode (*compressDocFile)(const char* path);
-    ExitCode (*convertDocToRtf)(const char* input, const char* output, const char* companionDir);
+    ExitCode (*compressDocFile)(const char* path, JobReport* report);
+    ExitCode (*convertDocToRtf)(const char* input, const char* output, const char* companionDir,
+                                JobReport* report);
 };
 
 // The version of the programs, as "0.1.0".
@@ -25,6 +26,8 @@ JobTable defaultJobs();
 // True when the file opens for reading and its first 9 bytes hold "\rtf"
 // (a NUL among them ends the search).
 bool isRtfFile(const char* path);
+// The same test on the bytes of a file.
+bool startsAsRtf(std::string_view bytes);
 
 // True when path names an existing regular file that is RTF by its name
 // (".rtf" in any case) or by its first bytes ("{\\rtf"): such a file is never

@@ -1,6 +1,7 @@
 #include "cli/DocConverter.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "cli/CommandLine.h"
@@ -12,6 +13,7 @@
 #include "rtf2doc/RTFToDocParser.h"
 #include "rtfread/RTFResult.h"
 #include "streams/InputStreamBuffer.h"
+#include "streams/StringInputStream.h"
 #include "writer/VelBinWriter.h"
 
 namespace vel {
@@ -35,29 +37,34 @@ AbstractConverter::~AbstractConverter() {
     input.close();
 }
 
-void reportRefusedOutput(const std::string& path, OutputOpen why) {
-    const char* reason = nullptr;
-    switch (why) {
-        case OutputOpen::SymbolicLink: reason = "is a symbolic link; not written through"; break;
-        case OutputOpen::HardLinked: reason = "has other hard links; not replaced"; break;
-        case OutputOpen::NotAFile: reason = "is not a regular file; not replaced"; break;
-        case OutputOpen::Ok:
+std::string systemReason(int number) { return number != 0 ? std::strerror(number) : "failed"; }
+
+ExitCode openOutput(AtomicFileOutputStream& out, const std::string& path, LinkPolicy links,
+                    JobReport& report) {
+    OutputOpen opened = path == kStandardStream ? out.openStandardOutput() : out.open(path.c_str(), links);
+    switch (opened) {
+        case OutputOpen::Ok: return ExitCode::Ok;
+        case OutputOpen::SymbolicLink:
+            return report.fail(ExitCode::CannotOpen, path, "is a symbolic link; not written through");
+        case OutputOpen::HardLinked:
+            return report.fail(ExitCode::CannotOpen, path, "has other hard links; not replaced");
+        case OutputOpen::NotAFile:
+            return report.fail(ExitCode::CannotOpen, path, "is not a regular file; not replaced");
         case OutputOpen::Failed: break;
     }
-    if (reason != nullptr) std::fprintf(stderr, "velconv: %s: %s\n", path.c_str(), reason);
-}
-
-ExitCode openOutput(AtomicFileOutputStream& out, const std::string& path, LinkPolicy links) {
-    OutputOpen opened = out.open(path.c_str(), links);
-    if (opened == OutputOpen::Ok) return ExitCode::Ok;
-    reportRefusedOutput(path, opened);
-    return ExitCode::CannotOpen;
+    return report.fail(ExitCode::CannotOpen, path, "cannot be written: " + systemReason(out.error()));
 }
 
 ExitCode AbstractConverter::open() {
-    if (isSameFile(inputPath, outputPath)) return ExitCode::SamePath;
-    if (!input.open(inputPath.c_str())) return ExitCode::CannotOpen;
-    return openOutput(output, outputPath, outputLinks);
+    // Standard input and output have no name to compare.
+    if (!inputIsStandard() && !outputIsStandard() && isSameFile(inputPath, outputPath)) {
+        return report->fail(ExitCode::SamePath, outputPath, "is the input itself");
+    }
+    const bool opened = inputIsStandard() ? input.openStandardInput() : input.open(inputPath.c_str());
+    if (!opened) {
+        return report->fail(ExitCode::CannotOpen, inputPath, "cannot be read: " + systemReason(errno));
+    }
+    return openOutput(output, outputPath, outputLinks, *report);
 }
 
 std::string companionPath(const std::string& referencePath, const char* directory) {
@@ -109,15 +116,55 @@ bool samePlace(const std::string& a, const std::string& b) {
     return !ec && pa == pb;
 }
 
+// What the RTF parser's code says of the input, for the failure message.
+std::string parseFailure(int code) {
+    switch (code) {
+        case kRtfUnclosedGroup:
+        case kRtfEndOfInput: return "the RTF could not be parsed: it ends before all its groups are closed";
+        case kRtfBadHexDigit: return "the RTF could not be parsed: a \\' is not followed by two hex digits";
+        default: return "the RTF could not be parsed";
+    }
+}
+
+// The words for a failed write to out, with the system's reason.
+std::string writeFailure(const AtomicFileOutputStream& out) {
+    return "writing failed: " + systemReason(out.error());
+}
+
 }  // namespace
 
 // Nothing is replaced before everything is written: the document and its
 // companion go to temporary files, and are committed, document first, only
-// when both are complete.
+// when both are complete. Standard output has no folder for a companion: the
+// pictures then stay in the document.
 ExitCode DocConverter::toDatabase(const RtfToDocOptions& options) {
+    if (options.report != nullptr) report = options.report;
     outputLinks = options.outputDerived ? LinkPolicy::Refuse : LinkPolicy::Follow;
-    if (!isInputFile(inputPath.c_str())) return ExitCode::NotRtf;
+    const char* notRtf = "not an RTF file (its first bytes hold no \\rtf)";
+    if (!inputIsStandard() && !isInputFile(inputPath.c_str())) {
+        std::FILE* file = std::fopen(inputPath.c_str(), "rb");
+        if (file == nullptr) {
+            return report->fail(ExitCode::NotRtf, inputPath, "cannot be read: " + systemReason(errno));
+        }
+        std::fclose(file);
+        return report->fail(ExitCode::NotRtf, inputPath, notRtf);
+    }
     if (ExitCode opened = open(); opened != ExitCode::Ok) return opened;
+
+    // Standard input cannot be read twice: it is held whole, and its own
+    // first bytes decide whether it is RTF.
+    std::string held;
+    if (inputIsStandard()) {
+        char chunk[FileInputStream::kFileBlockSize];
+        for (int got; (got = input.read(chunk, static_cast<int>(sizeof chunk))) > 0;) held.append(chunk, got);
+        if (input.hadError()) {
+            return report->fail(ExitCode::ParseFailed, inputPath, "reading standard input failed");
+        }
+        if (!startsAsRtf(held)) return report->fail(ExitCode::NotRtf, inputPath, notRtf);
+    }
+    StringInputStream heldStream(held);
+    InputStream& source = inputIsStandard() ? static_cast<InputStream&>(heldStream) : input;
+    const bool preservePictures = options.preservePictures || outputIsStandard();
 
     DocPDB main(options.title);
     main.header()->setVersion(5);  // uncompressed, rich
@@ -128,50 +175,65 @@ ExitCode DocConverter::toDatabase(const RtfToDocOptions& options) {
     companion.header()->setVersion(5);
     DocOutputStream companionStream(companion);
 
-    VelBinWriter writer(mainStream, companionStream, options.preserveStylesheet,
-                        options.preservePictures);
-    InputStreamBuffer buffer(input);
+    VelBinWriter writer(mainStream, companionStream, options.preserveStylesheet, preservePictures);
+    InputStreamBuffer buffer(source);
     RTFToDocParser parser(buffer, writer);
     // A read error is not the end of the input: half a file is no document.
     const bool parsed = parser.parse();
     // Text beyond what one document holds is refused as soon as it arrives,
     // even where the parser goes on without it.
-    if (writer.tooLarge()) return ExitCode::WriteFailed;
+    if (writer.tooLarge()) {
+        return report->fail(ExitCode::WriteFailed, inputPath,
+                            "too large for one document: at most 65,535 records, about 268 MB of text");
+    }
     if (!parsed || input.hadError()) {
+        if (input.hadError()) return report->fail(ExitCode::ParseFailed, inputPath, "reading failed");
         // Without an error of its own the parser failed because the writer
         // could not write the document it was given; too many objects is a
         // fault of the input.
-        bool writeFailed =
-            parser.parseError() == kRtfOk && !input.hadError() && writer.objectsFit();
-        return writeFailed ? ExitCode::WriteFailed : ExitCode::ParseFailed;
+        if (parser.parseError() == kRtfOk && writer.objectsFit()) {
+            return report->fail(ExitCode::WriteFailed, outputPath, "the document could not be written");
+        }
+        return report->fail(ExitCode::ParseFailed, inputPath, parseFailure(parser.parseError()));
     }
 
-    if (!options.keepSideRecords && !options.preserveStylesheet && !options.preservePictures &&
+    if (!options.keepSideRecords && !options.preserveStylesheet && !preservePictures &&
         !main.removeSideRecords()) {
-        return ExitCode::WriteFailed;
+        return report->fail(ExitCode::WriteFailed, outputPath, "the document could not be written");
     }
-    if (options.compress && !main.compress()) return ExitCode::CompressionFailed;
+    if (options.compress && !main.compress()) {
+        return report->fail(ExitCode::CompressionFailed, outputPath, "compressing the document failed");
+    }
     main.setType(kVelmoraType);
     main.setCreator(kVelmoraCreator);
     companion.setType(kVelmoraType);
     companion.setCreator(kVelmoraCreator);
-    if (!writeAll(main, output)) return ExitCode::WriteFailed;
+    if (!writeAll(main, output)) return report->fail(ExitCode::WriteFailed, outputPath, writeFailure(output));
 
-    if (companion.sideDataSize() == 0) return output.commit() ? ExitCode::Ok : ExitCode::WriteFailed;
-    if (!companion.compress()) return ExitCode::CompressionFailed;
+    if (companion.sideDataSize() == 0 || outputIsStandard()) {
+        if (output.commit()) return ExitCode::Ok;
+        return report->fail(ExitCode::WriteFailed, outputPath, writeFailure(output));
+    }
     std::string path = companionPath(outputPath, companionDir.c_str());
+    if (!companion.compress()) {
+        return report->fail(ExitCode::CompressionFailed, path, "compressing the companion failed");
+    }
     // The companion must replace neither the document nor the input.
     if (samePlace(path, outputPath) || samePlace(path, output.destination()) ||
-        isSameFile(path, inputPath)) {
-        return ExitCode::WriteFailed;
+        (!inputIsStandard() && isSameFile(path, inputPath))) {
+        return report->fail(ExitCode::WriteFailed, path,
+                            "the companion would replace the document or the input; nothing written");
     }
     // Its name is derived from the output's: a link there is refused.
     AtomicFileOutputStream companionFile;
-    if (ExitCode opened = openOutput(companionFile, path, LinkPolicy::Refuse); opened != ExitCode::Ok) {
+    if (ExitCode opened = openOutput(companionFile, path, LinkPolicy::Refuse, *report); opened != ExitCode::Ok) {
         return opened;
     }
-    if (!writeAll(companion, companionFile)) return ExitCode::WriteFailed;
-    if (!output.commit() || !companionFile.commit()) return ExitCode::WriteFailed;
+    if (!writeAll(companion, companionFile)) {
+        return report->fail(ExitCode::WriteFailed, path, writeFailure(companionFile));
+    }
+    if (!output.commit()) return report->fail(ExitCode::WriteFailed, outputPath, writeFailure(output));
+    if (!companionFile.commit()) return report->fail(ExitCode::WriteFailed, path, writeFailure(companionFile));
     return ExitCode::Ok;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/ExitCode.h"
+#include "cli/JobReport.h"
 #include "streams/AtomicFileOutputStream.h"
 #include "streams/FileInputStream.h"
 
@@ -22,7 +23,15 @@ struct RtfToDocOptions {
     bool preservePictures = false;       // keep the pictures in the document, not the companion
     std::optional<uint32_t> position;    // the reading position stored in the header, if any
     bool keepSideRecords = true;         // false: leave them out (unless something is preserved)
+    JobReport* report = nullptr;         // borrowed; where the job says what went wrong; null: nowhere
 };
+
+// The name that stands for standard input as the input, standard output as
+// the output.
+inline constexpr const char* kStandardStream = "-";
+inline bool isStandardStream(const char* path) {
+    return path != nullptr && path[0] == '-' && path[1] == '\0';
+}
 
 // Owns the two files of one conversion. Files are opened by open(), not by
 // the constructor; the output only replaces its destination when the job
@@ -41,11 +50,19 @@ public:
     [[nodiscard]] virtual ExitCode toRtf() = 0;
 
     // SamePath when input and output are the same file, CannotOpen when
-    // either cannot be opened (a refused output name is reported on standard
-    // error); Ok otherwise.
+    // either cannot be opened; Ok otherwise. A failure is in the report.
+    // "-" opens standard input or standard output.
     [[nodiscard]] ExitCode open();
 
+    // Where the job's messages go; the converter keeps its own until given one.
+    void reportTo(JobReport& target) { report = &target; }
+
 protected:
+    bool inputIsStandard() const { return inputPath == kStandardStream; }
+    bool outputIsStandard() const { return outputPath == kStandardStream; }
+
+    JobReport ownReport;
+    JobReport* report = &ownReport;  // borrowed unless it is ownReport
     std::string inputPath;
     std::string outputPath;
     std::string companionDir;  // empty: none
@@ -72,13 +89,14 @@ public:
 // null or empty.
 std::string companionPath(const std::string& referencePath, const char* directory);
 
-// Opens out for path; Ok, or CannotOpen after reporting a refused name.
+// Opens out for path ("-": standard output); Ok, or CannotOpen with the
+// reason in report.
 [[nodiscard]] ExitCode openOutput(AtomicFileOutputStream& out, const std::string& path,
-                                  LinkPolicy links);
+                                  LinkPolicy links, JobReport& report);
 
-// The one line on standard error that says why an output name is refused:
-// "velconv: PATH: reason". Nothing for an ordinary failure to open.
-void reportRefusedOutput(const std::string& path, OutputOpen why);
+// The words of the system's reason for errno value number ("No such file or
+// directory"); "failed" for 0.
+std::string systemReason(int number);
 
 // The same file under two names (./a, a hard or symbolic link) is detected by
 // identity; a path that does not exist yet cannot be the other file.
@@ -86,8 +104,9 @@ bool isSameFile(const std::string& a, const std::string& b);
 
 // The jobs the command line runs.
 [[nodiscard]] ExitCode convertRtfToDoc(const RtfToDocOptions& options);
-[[nodiscard]] ExitCode compressDocFile(const char* path);
+// report is borrowed and may be null.
+[[nodiscard]] ExitCode compressDocFile(const char* path, JobReport* report = nullptr);
 [[nodiscard]] ExitCode convertDocToRtf(const char* input, const char* output,
-                                       const char* companionDir);
+                                       const char* companionDir, JobReport* report = nullptr);
 
 }  // namespace vel

@@ -15,7 +15,7 @@
 namespace vel {
 
 bool toRtfStream(DocPDB& document, OutputStream& out, InputStream* companion, int charset,
-                 int16_t codePage) {
+                 int16_t codePage, unsigned* placeholders) {
     if (!document.decompress()) return false;
     if (!document.isRich()) return plainToRtf(document, out, charset, codePage);
 
@@ -32,7 +32,9 @@ bool toRtfStream(DocPDB& document, OutputStream& out, InputStream* companion, in
     DocInputStream text(document);
     InputStreamBuffer buffer(text);
     VelBinToRTFParser parser(buffer, out, companionParser.get());
-    return parser.parse();
+    const bool parsed = parser.parse();
+    if (placeholders != nullptr) *placeholders = parser.placeholderPictures();
+    return parsed;
 }
 
 bool plainToRtf(DocPDB& document, OutputStream& out, int charset, int16_t codePage) {

@@ -13,9 +13,10 @@ namespace vel {
 // the binary-to-RTF translator, with the pictures of companion (a stream over
 // the decompressed companion database; borrowed, may be null); anything else
 // is converted as plain text. False when decompressing, translating or any
-// write failed: the RTF must not be used then.
+// write failed: the RTF must not be used then. placeholders (may be null)
+// receives the count of pictures written as the placeholder picture.
 [[nodiscard]] bool toRtfStream(DocPDB& document, OutputStream& out, InputStream* companion,
-                               int charset, int16_t codePage);
+                               int charset, int16_t codePage, unsigned* placeholders = nullptr);
 
 // The text records of a plain document as RTF: line feeds become paragraph
 // ends, bookmarks are written at their positions. Text that already is RTF

@@ -230,6 +230,7 @@ bool VelBinToRTFParser::writePicture(const std::string& name) {
         auto data = pictures.data(entry);
         return writer.insertPicture(name.c_str(), data.data(), static_cast<unsigned>(data.size()));
     }
+    ++placeholders;
     return writer.writeToken(kPlaceholderStart) && writer.writeToken(escapedName(name).c_str()) &&
            writer.writeToken(placeholderTail().c_str());
 }

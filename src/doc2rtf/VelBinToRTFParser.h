@@ -27,6 +27,8 @@ public:
     // The companion, the prologue, the document, the closing; false at the
     // first failure, with parseError set.
     [[nodiscard]] bool parse() override;
+    // Pictures written as the placeholder because no stored picture had their name.
+    unsigned placeholderPictures() const { return placeholders; }
 
     void onFontTable(const char* data, int length, int kind) override;
     void onColorTable(const unsigned char* data, int length) override;
@@ -57,6 +59,7 @@ private:
     std::string styleSheet;
     std::string documentInfo;
     PictureStore pictures;
+    unsigned placeholders = 0;  // pictures written as the placeholder
     std::unordered_map<std::string, int> bookmarkCounts;  // name written -> repeats so far
     std::vector<std::string> footnoteTexts;
     std::vector<std::string> tableTexts;

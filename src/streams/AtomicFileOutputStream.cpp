@@ -298,6 +298,22 @@ OutputOpen AtomicFileOutputStream::open(const char* path, LinkPolicy links, bool
     return OutputOpen::Ok;
 }
 
+OutputOpen AtomicFileOutputStream::openStandardOutput() {
+    discard();
+    failed = false;
+    errorNumber = 0;
+    // A copy of the descriptor: commit() closes it, standard output stays.
+    fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        fail(errno);
+        return OutputOpen::Failed;
+    }
+    direct = true;
+    target = "-";
+    buffer.reserve(kBufferSize);
+    return OutputOpen::Ok;
+}
+
 bool AtomicFileOutputStream::writeAll(const char* data, std::size_t n) {
     while (n > 0) {
         ssize_t written = ::write(fd, data, n);

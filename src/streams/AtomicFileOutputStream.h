@@ -45,6 +45,9 @@ public:
     // allowUnnamed false always uses a named temporary file, as on a file
     // system without unnamed ones. A stream still open is discarded first.
     [[nodiscard]] OutputOpen open(const char* path, LinkPolicy links, bool allowUnnamed = true);
+    // Writes standard output directly (there is nothing to rename): commit()
+    // sends what is held, and what was sent stays when a later write fails.
+    [[nodiscard]] OutputOpen openStandardOutput();
     bool isOpen() const { return fd >= 0; }
 
     // Bytes are held and written in blocks: a failing write shows at the

@@ -1,6 +1,8 @@
 #include "streams/FileInputStream.h"
 
 #include <climits>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vel {
 
@@ -10,6 +12,16 @@ bool FileInputStream::open(const char* path) {
     close();
     if (path == nullptr) return false;
     file = std::fopen(path, "rb");
+    return file != nullptr;
+}
+
+bool FileInputStream::openStandardInput() {
+    close();
+    // A copy of the descriptor: close() leaves standard input open.
+    int copy = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return false;
+    file = ::fdopen(copy, "rb");
+    if (file == nullptr) ::close(copy);
     return file != nullptr;
 }
 

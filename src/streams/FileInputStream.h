@@ -27,6 +27,8 @@ public:
     virtual int fileSize();
 
     [[nodiscard]] bool open(const char* path);
+    // Reads standard input, which may be a pipe: only as a stream, no seek.
+    [[nodiscard]] bool openStandardInput();
     void close();
     bool isOpen() const { return file != nullptr; }
     // True when the file reported a read error (not merely its end).

@@ -25,11 +25,11 @@ ExitCode fakeRtfToDoc(const RtfToDocOptions& o) {
                     (o.keepSideRecords ? " keep" : " drop"));
     return static_cast<ExitCode>(failCode);
 }
-ExitCode fakeCompress(const char* path) {
+ExitCode fakeCompress(const char* path, JobReport*) {
     calls.push_back("compress " + std::string(path));
     return static_cast<ExitCode>(failCode);
 }
-ExitCode fakeDocToRtf(const char* in, const char* out, const char* dir) {
+ExitCode fakeDocToRtf(const char* in, const char* out, const char* dir, JobReport*) {
     calls.push_back("doc2rtf " + std::string(in) + " " + out + (dir ? " dir" : ""));
     return static_cast<ExitCode>(failCode);
 }
@@ -148,7 +148,7 @@ const CliCase kCliCases[] = {
      "Error processing files (3)\n"},
     {"LaterModeWins", {"-d", "-c", "f"}, 0, 0, {"compress f"}, ""},
     {"CompressIgnoresExtraFiles", {"-c", "f", "g"}, 0, 0, {"compress f"}, ""},
-    {"CompressWithoutFile", {"-c"}, 0, 2, {}, "Error processing files (2)\n"},
+    {"CompressWithoutFile", {"-c"}, 0, 2, {}, "Error processing files (2)\n", "velconv: -c: no document given\n"},
     {"MessageShowsArgumentAsData", {"@a.rtf"}, 1, 1, {"rtf2doc @a.rtf @a.pdb a c keep"},
      "Error processing file @a.rtf (1)\n", "velconv: @a.rtf: not an RTF file (its first bytes hold no \\rtf)\n"},
     // Every argument after --batch is an input, whatever it holds or looks like.

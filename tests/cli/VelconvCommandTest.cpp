@@ -87,6 +87,122 @@ TEST(Velconv, BatchRecipeConvertsWhatItCanAndNamesTheRest) {
     EXPECT_EQ(direct.status, 1);
 }
 
+// Every failure keeps its line for scripts on standard output and names the
+// file and the reason on standard error, with the system's words where the
+// system gave the reason.
+TEST(Velconv, NamesTheFileAndTheReasonOfEachFailure) {
+    struct Case { const char* name; const char* command; int status; const char* err; };
+    const Case cases[] = {
+        {"missing input", "\"$VELCONV\" missing.rtf o.pdb T", 1,
+         "velconv: missing.rtf: cannot be read: No such file or directory\n"},
+        {"not RTF", "\"$VELCONV\" plain.txt o.pdb T", 1,
+         "velconv: plain.txt: not an RTF file (its first bytes hold no \\rtf)\n"},
+        {"parse failure", "\"$VELCONV\" cut.rtf o.pdb T", 5,
+         "velconv: cut.rtf: the RTF could not be parsed: it ends before all its groups are closed\n"},
+        {"output folder missing", "\"$VELCONV\" a.rtf no/o.pdb T", 2,
+         "velconv: no/o.pdb: cannot be written: No such file or directory\n"},
+        {"not a document", "\"$VELCONV\" -d plain.txt o.rtf", 3,
+         "velconv: plain.txt: not a readable document database (a Velmora document or a plain PalmDOC file)\n"},
+        {"missing document", "\"$VELCONV\" -d none.pdb o.rtf", 2,
+         "velconv: none.pdb: cannot be read: No such file or directory\n"},
+        {"RTF folder missing", "\"$VELCONV\" -d a.pdb no/o.rtf", 2,
+         "velconv: no/o.rtf: cannot be written: No such file or directory\n"},
+        {"compress missing", "\"$VELCONV\" -c none.pdb", 2,
+         "velconv: none.pdb: cannot be read: No such file or directory\n"},
+        {"compress not a document", "\"$VELCONV\" -c plain.txt", 3,
+         "velconv: plain.txt: not a readable document database\n"},
+    };
+    test::TempDir dir;
+    test::writeFile(dir.file("a.rtf"), kRtf);
+    test::writeFile(dir.file("plain.txt"), "plain text, long enough to be read as a header of some kind or other");
+    test::writeFile(dir.file("cut.rtf"), "{\\rtf1\\ansi Hello.\\par");
+    ASSERT_EQ(runIn(dir, "\"$VELCONV\" a.rtf a.pdb A").status, 0);
+    for (const Case& c : cases) {
+        ProgramRun r = runIn(dir, c.command);
+        EXPECT_EQ(r.status, c.status) << c.name;
+        EXPECT_EQ(r.out, "Error processing files (" + std::to_string(c.status) + ")\n") << c.name;
+        EXPECT_EQ(r.err, c.err) << c.name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("o.pdb")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("o.rtf")));
+}
+
+const std::string kRtfWithPicture =
+    "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 A{\\pict{\\*\\blipuid 0123abcd}\\pngblip 89504e47}\\par}";
+
+// A document whose pictures are in a companion that is gone still converts,
+// with placeholders and a warning on standard error; the status stays 0.
+TEST(Velconv, WarnsOfAMissingCompanion) {
+    test::TempDir dir;
+    test::writeFile(dir.file("p.rtf"), kRtfWithPicture);
+    ASSERT_EQ(runIn(dir, "\"$VELCONV\" p.rtf p.pdb P").status, 0);
+    ASSERT_TRUE(std::filesystem::exists(dir.file("p.dat")));
+    ProgramRun whole = runIn(dir, "\"$VELCONV\" -d p.pdb back.rtf");
+    EXPECT_EQ(whole.status, 0);
+    EXPECT_EQ(whole.err, "");
+    std::filesystem::remove(dir.file("p.dat"));
+    ProgramRun r = runIn(dir, "\"$VELCONV\" -d p.pdb back.rtf");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "velconv: p.dat: warning: companion missing or unreadable; 1 picture is a placeholder\n");
+}
+
+// "-" reads standard input (a pipe: its first bytes are read once) and
+// writes standard output; a document on standard output keeps its pictures,
+// as there is no folder for a companion.
+TEST(Velconv, DashIsStandardInputAndOutput) {
+    test::TempDir dir;
+    test::writeFile(dir.file("p.rtf"), kRtfWithPicture);
+    ProgramRun toDoc = runIn(dir, "cat p.rtf | \"$VELCONV\" - - P > p.pdb");
+    ASSERT_EQ(toDoc.status, 0) << toDoc.err;
+    EXPECT_EQ(toDoc.err, "");
+    EXPECT_EQ(test::readFile(dir.file("p.pdb")).substr(60, 8), "VrchVelm");
+    for (const char* name : {"p.dat", "-", "-.dat"}) EXPECT_FALSE(std::filesystem::exists(dir.file(name))) << name;
+
+    ProgramRun back = runIn(dir, "cat p.pdb | \"$VELCONV\" -d - - > back.rtf");
+    EXPECT_EQ(back.status, 0);
+    EXPECT_EQ(back.err, "velconv: -: warning: standard input has no companion .dat; none was read\n");
+    EXPECT_NE(test::readFile(dir.file("back.rtf")).find("89504e47"), std::string::npos);  // the picture itself
+
+    ProgramRun named = runIn(dir, "\"$VELCONV\" - named.pdb N < p.rtf && \"$VELCONV\" -d named.pdb - > named.rtf");
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.file("named.dat")));
+    EXPECT_NE(test::readFile(dir.file("named.rtf")).find("89504e47"), std::string::npos);
+}
+
+// Failures with standard streams: the converted file alone would be on
+// standard output, so the line for scripts joins the messages there; in
+// batch mode "-" fails for itself and the rest convert.
+TEST(Velconv, DashFailuresKeepStandardOutputClean) {
+    struct Case { const char* name; const char* command; int status; const char* out; const char* err; };
+    const Case cases[] = {
+        {"not RTF from a pipe", "printf 'plain text' | \"$VELCONV\" - o.pdb T", 1, "Error processing files (1)\n",
+         "velconv: -: not an RTF file (its first bytes hold no \\rtf)\n"},
+        {"parse failure to standard output", "\"$VELCONV\" cut.rtf - T", 5, "",
+         "velconv: cut.rtf: the RTF could not be parsed: it ends before all its groups are closed\n"
+         "Error processing files (5)\n"},
+        {"not a document from a pipe", "printf 'plain text' | \"$VELCONV\" -d - -", 3, "",
+         "velconv: -: not a readable document database (a Velmora document or a plain PalmDOC file)\n"
+         "Error processing files (3)\n"},
+        {"batch", "\"$VELCONV\" --batch - a.rtf", 1, "Error processing file - (2)\n",
+         "velconv: -: standard input cannot be converted in batch mode\n"},
+        {"compress", "\"$VELCONV\" -c - < a.rtf", 2, "Error processing files (2)\n",
+         "velconv: -: standard input cannot be compressed in place\n"},
+    };
+    test::TempDir dir;
+    test::writeFile(dir.file("a.rtf"), kRtf);
+    test::writeFile(dir.file("cut.rtf"), "{\\rtf1\\ansi Hello.\\par");
+    for (const Case& c : cases) {
+        ProgramRun r = runIn(dir, c.command);
+        EXPECT_EQ(r.status, c.status) << c.name;
+        EXPECT_EQ(r.out, c.out) << c.name;
+        EXPECT_EQ(r.err, c.err) << c.name;
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir.file("a.pdb")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("-.pdb")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("o.pdb")));
+}
+
 // The name field of a database file, up to its NUL.
 std::string storedName(const std::string& path) {
     std::string doc = test::readFile(path);
