@@ -18,6 +18,7 @@
 #include "BenchCheck.h"
 #include "TempDir.h"
 #include "cli/DocConverter.h"
+#include "cli/JobReport.h"
 
 namespace {
 
@@ -110,6 +111,78 @@ void RtfToDoc(benchmark::State& state) {
     state.counters["peak_rss_MB"] = childPeakMegabytes(in, out);
 }
 BENCHMARK(RtfToDoc)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// RTF whose text needs more records than one document holds: one run of
+// prose, 320 MB. The job must refuse it as soon as the text passes the
+// bound (about 268 MB), with no output and memory bounded by what it read.
+struct TooLargeInput {
+    TooLargeInput() {
+        std::FILE* f = std::fopen(path().c_str(), "wb");
+        if (!f) {
+            std::fprintf(stderr, "making the too-large benchmark input failed\n");
+            std::exit(1);
+        }
+        std::string chunk;
+        while (chunk.size() < (1 << 20)) chunk += "lorem ipsum dolor sit amet ";
+        bool ok = std::fputs("{\\rtf1 ", f) >= 0;
+        for (std::size_t n = 0; ok && n < kBytes; n += chunk.size())
+            ok = std::fwrite(chunk.data(), 1, chunk.size(), f) == chunk.size();
+        ok = ok && std::fputs("}", f) >= 0;
+        if (std::fclose(f) != 0 || !ok) {
+            std::fprintf(stderr, "writing the too-large benchmark input failed\n");
+            std::exit(1);
+        }
+    }
+    static constexpr std::size_t kBytes = 320u << 20;
+    std::string path() const { return dir.file("large.rtf"); }
+    vel::test::TempDir dir;
+};
+
+// Empty when the job refuses the input as too large and writes nothing; else the problem.
+std::string refusesTooLarge(const std::string& in, const std::string& out) {
+    vel::JobReport report;
+    vel::RtfToDocOptions options;
+    options.input = in.c_str();
+    options.output = out.c_str();
+    options.title = "Benchmark";
+    options.report = &report;
+    if (vel::convertRtfToDoc(options) != vel::ExitCode::WriteFailed) return "not refused with status 4";
+    if (!report.failure || report.failure->text.find("too large for one document") == std::string::npos)
+        return "refused without the too-large message";
+    if (std::filesystem::exists(out)) return "an output was left";
+    return "";
+}
+
+double childPeakMegabytesRefusing(const std::string& in, const std::string& out) {
+    pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) _exit(refusesTooLarge(in, out).empty() ? 0 : 1);
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return -1;
+    }
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void RtfToDocTooLarge(benchmark::State& state) {
+    static const TooLargeInput input;
+    const std::string in = input.path();
+    const std::string out = input.dir.file("large.pdb");
+    if (std::string problem = refusesTooLarge(in, out); !problem.empty()) {
+        state.SkipWithError(problem.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        if (!refusesTooLarge(in, out).empty()) {
+            state.SkipWithError("the refusal changed");
+            return;
+        }
+    }
+    state.counters["rtf_MB"] = static_cast<double>(std::filesystem::file_size(in)) / 1e6;
+    state.counters["peak_rss_MB"] = childPeakMegabytesRefusing(in, out);
+}
+BENCHMARK(RtfToDocTooLarge)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
