@@ -75,12 +75,13 @@ std::string checkOutput(const Inputs& files, int mb) {
     return problem;
 }
 
-// Peak resident memory in MB of one conversion in a fresh child process; -1
-// when it could not be measured.
-double childPeakMegabytes(const std::string& in, const std::string& out) {
+// Peak resident memory in MB of one run of job (answering true) in a fresh
+// child process; -1 when it could not be measured or the job failed.
+template <class Job>
+double childPeakMegabytes(Job job) {
     pid_t pid = fork();
     if (pid < 0) return -1;
-    if (pid == 0) _exit(convert(in, out) ? 0 : 1);
+    if (pid == 0) _exit(job() ? 0 : 1);
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -108,7 +109,7 @@ void RtfToDoc(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * rtfBytes);
     state.counters["rtf_MB"] = static_cast<double>(rtfBytes) / 1e6;
     state.counters["doc_MB"] = static_cast<double>(std::filesystem::file_size(out)) / 1e6;
-    state.counters["peak_rss_MB"] = childPeakMegabytes(in, out);
+    state.counters["peak_rss_MB"] = childPeakMegabytes([&] { return convert(in, out); });
 }
 BENCHMARK(RtfToDoc)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
@@ -153,18 +154,6 @@ std::string refusesTooLarge(const std::string& in, const std::string& out) {
     return "";
 }
 
-double childPeakMegabytesRefusing(const std::string& in, const std::string& out) {
-    pid_t pid = fork();
-    if (pid < 0) return -1;
-    if (pid == 0) _exit(refusesTooLarge(in, out).empty() ? 0 : 1);
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return -1;
-    }
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
 void RtfToDocTooLarge(benchmark::State& state) {
     static const TooLargeInput input;
     const std::string in = input.path();
@@ -180,7 +169,7 @@ void RtfToDocTooLarge(benchmark::State& state) {
         }
     }
     state.counters["rtf_MB"] = static_cast<double>(std::filesystem::file_size(in)) / 1e6;
-    state.counters["peak_rss_MB"] = childPeakMegabytesRefusing(in, out);
+    state.counters["peak_rss_MB"] = childPeakMegabytes([&] { return refusesTooLarge(in, out).empty(); });
 }
 BENCHMARK(RtfToDocTooLarge)->Unit(benchmark::kMillisecond)->Iterations(3);
 
