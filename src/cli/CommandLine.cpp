@@ -192,14 +192,14 @@ bool isRtfFile(const char* path) {
     if (path == nullptr) return false;
     std::FILE* file = std::fopen(path, "r");
     if (file == nullptr) return false;
-    char buffer[9] = {};
+    char buffer[kRtfTestBytes] = {};
     std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
     std::fclose(file);
     return startsAsRtf(std::string_view(buffer, got));
 }
 
 bool startsAsRtf(std::string_view bytes) {
-    bytes = bytes.substr(0, std::min<std::size_t>(bytes.size(), 9));
+    bytes = bytes.substr(0, std::min(bytes.size(), kRtfTestBytes));
     bytes = bytes.substr(0, std::min(bytes.size(), bytes.find('\0')));
     return bytes.find("\\rtf") != std::string_view::npos;
 }

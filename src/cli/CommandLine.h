@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -23,10 +24,12 @@ const char* programVersion();
 // The real jobs.
 JobTable defaultJobs();
 
-// True when the file opens for reading and its first 9 bytes hold "\rtf"
-// (a NUL among them ends the search).
+// How many first bytes of a file the RTF test looks at.
+inline constexpr std::size_t kRtfTestBytes = 9;
+// True when the file opens for reading and its first kRtfTestBytes bytes hold
+// "\rtf" (a NUL among them ends the search).
 bool isRtfFile(const char* path);
-// The same test on the bytes of a file.
+// The same test on the first bytes of a file (more are ignored).
 bool startsAsRtf(std::string_view bytes);
 
 // True when path names an existing regular file that is RTF by its name

@@ -13,7 +13,6 @@
 #include "rtf2doc/RTFToDocParser.h"
 #include "rtfread/RTFResult.h"
 #include "streams/InputStreamBuffer.h"
-#include "streams/StringInputStream.h"
 #include "writer/VelBinWriter.h"
 
 namespace vel {
@@ -151,19 +150,19 @@ ExitCode DocConverter::toDatabase(const RtfToDocOptions& options) {
     }
     if (ExitCode opened = open(); opened != ExitCode::Ok) return opened;
 
-    // Standard input cannot be read twice: it is held whole, and its own
-    // first bytes decide whether it is RTF.
-    std::string held;
+    // Standard input cannot be read twice: its first bytes are read through
+    // the parser's own buffer, checked and given back, so that it is read as
+    // a stream like a file.
+    InputStreamBuffer buffer(input);
     if (inputIsStandard()) {
-        char chunk[FileInputStream::kFileBlockSize];
-        for (int got; (got = input.read(chunk, static_cast<int>(sizeof chunk))) > 0;) held.append(chunk, got);
+        std::string first;
+        for (int b; first.size() < kRtfTestBytes && (b = buffer.get()) != -1;) first.push_back(static_cast<char>(b));
         if (input.hadError()) {
             return report->fail(ExitCode::ParseFailed, inputPath, "reading standard input failed");
         }
-        if (!startsAsRtf(held)) return report->fail(ExitCode::NotRtf, inputPath, notRtf);
+        if (!startsAsRtf(first)) return report->fail(ExitCode::NotRtf, inputPath, notRtf);
+        buffer.giveBack(first);
     }
-    StringInputStream heldStream(held);
-    InputStream& source = inputIsStandard() ? static_cast<InputStream&>(heldStream) : input;
     const bool preservePictures = options.preservePictures || outputIsStandard();
 
     DocPDB main(options.title);
@@ -176,7 +175,6 @@ ExitCode DocConverter::toDatabase(const RtfToDocOptions& options) {
     DocOutputStream companionStream(companion);
 
     VelBinWriter writer(mainStream, companionStream, options.preserveStylesheet, preservePictures);
-    InputStreamBuffer buffer(source);
     RTFToDocParser parser(buffer, writer);
     // A read error is not the end of the input: half a file is no document.
     const bool parsed = parser.parse();
