@@ -106,14 +106,17 @@ bool endsWithRtf(std::string_view path) {
     return true;
 }
 
-bool startsWithRtf(const char* path) {
+// Up to n first bytes of the file; none when it cannot be opened.
+std::string firstBytes(const char* path, std::size_t n) {
+    std::string bytes(n, '\0');
     std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return false;
-    char buffer[5] = {};
-    std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
+    if (file == nullptr) return {};
+    bytes.resize(std::fread(bytes.data(), 1, n, file));
     std::fclose(file);
-    return got == sizeof buffer && std::memcmp(buffer, "{\\rtf", sizeof buffer) == 0;
+    return bytes;
 }
+
+bool startsWithRtf(const char* path) { return firstBytes(path, 5) == "{\\rtf"; }
 
 // What a failed RTF-to-document job means, for the line naming the file.
 std::string failureText(ExitCode code, const char* input, const std::string& output) {
@@ -190,12 +193,7 @@ JobTable defaultJobs() { return JobTable{convertRtfToDoc, compressDocFile, conve
 
 bool isRtfFile(const char* path) {
     if (path == nullptr) return false;
-    std::FILE* file = std::fopen(path, "r");
-    if (file == nullptr) return false;
-    char buffer[kRtfTestBytes] = {};
-    std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
-    std::fclose(file);
-    return startsAsRtf(std::string_view(buffer, got));
+    return startsAsRtf(firstBytes(path, kRtfTestBytes));
 }
 
 bool startsAsRtf(std::string_view bytes) {

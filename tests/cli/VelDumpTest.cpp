@@ -83,6 +83,13 @@ TEST(VelDump, ListsRealPalmDocFileAsItsBytesSay) {
     }));
 }
 
+// The bundled example converted by the real program, titled "Sample".
+bool convertSample(const std::string& doc) {
+    std::string command = std::string(VELCONV_PATH) + " " + VEL_SOURCE_DIR "/examples/sample.rtf " + doc +
+                          " Sample > /dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
 // The document made from examples/sample.rtf. Its bytes say: type Vrch, creator
 // Velm, nine records; the header record (at 0x98) holds version 6, text length
 // 0x4D4 in eight records and the sizes 0x0A 0x39 0x4E 0x9F 0x41 0xB1 0x10 0x2A2.
@@ -94,9 +101,7 @@ TEST(VelDump, ListsRealPalmDocFileAsItsBytesSay) {
 TEST(VelDump, ListsSampleDocumentAsItsSourceSays) {
     test::TempDir dir;
     std::string doc = dir.file("sample.pdb");
-    std::string command = std::string(VELCONV_PATH) + " " + VEL_SOURCE_DIR "/examples/sample.rtf " + doc +
-                          " Sample > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(convertSample(doc));
     DumpResult r = dump(doc, false);
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(hasLinesInOrder(r.text, {
@@ -145,9 +150,7 @@ TEST(VelDump, ListsRealPalmDocFileAsCheckedIn) {
 TEST(VelDump, ListsSampleDocumentAsCheckedIn) {
     test::TempDir dir;
     std::string doc = dir.file("sample.pdb");
-    std::string command = std::string(VELCONV_PATH) + " " + VEL_SOURCE_DIR "/examples/sample.rtf " + doc +
-                          " Sample > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(convertSample(doc));
     DumpResult r = dump(doc, false);
     EXPECT_EQ(r.status, 0);
     std::string expected = test::readFile(VEL_SOURCE_DIR "/tests/data/veldump/sample.snapshot.txt");
