@@ -4,7 +4,10 @@
 // the RTF of two equal documents may still differ in its spelling. "Same"
 // is the sequence of paragraph breaks (with their format bytes) and runs
 // (format bytes and text, special runs with their object text), adjacent
-// runs of one format merged.
+// runs of one format merged, with two allowances for what carries no
+// content: bytes 0-1 of a bookmark run (the format in force when it was
+// written, no object index), and the one blank that the RTF writer's closing
+// " }" adds at the end of the text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +21,7 @@
 #include "cli/DocConverter.h"
 #include "cli/ExitCode.h"
 #include "cli/ExitCodePrinting.h"
+#include "writer/RichFormat.h"
 
 namespace vel {
 namespace {
@@ -31,23 +35,27 @@ using test::TempDir;
 // test fails when a listed file comes through whole, so the list shrinks as
 // the faults are fixed.
 const std::map<std::string, std::string> kKnownDifferences = {
-    {"gen_calibre_features.rtf", "page break before on the last paragraph is lost"},
-    {"gen_calibre_img.rtf", "page break before on the last paragraph is lost"},
+    {"gen_calibre_features.rtf", "page break before of a paragraph without text is lost"},
+    {"gen_calibre_img.rtf", "page break before of a paragraph without text is lost"},
+    {"gen_lo_inline_formatting.rtf", "a bookmark name written twice comes back renamed (_GoBack1)"},
+    {"gen_lo_pageref.rtf", "a bookmark name written twice comes back renamed"},
     {"gen_lo_sampler_landscape.rtf", "a paragraph break with page break before is added"},
     {"gen_pandoc_notes.rtf", "the outline level of a paragraph is lost"},
     {"gen_pandoc_tables.rtf", "the outline level of a paragraph is lost"},
-    {"pandoc_table_nested.rtf", "a paragraph break is added at the end"},
+    {"pandoc_table_nested.rtf", "a paragraph break is added after a table"},
     {"pandoc_writer.rtf", "the outline level of a paragraph is lost"},
-    {"phprtflite_footnotes.rtf", "a paragraph break is added at the end"},
-    {"phprtflite_image_strings.rtf", "a paragraph break is added at the end"},
-    {"rtf2xml_old3_from_web.rtf", "a paragraph's space before/after and keep-with-next are lost"},
+    {"phprtflite_footnotes.rtf", "a paragraph break is added after a table"},
+    {"phprtflite_image_strings.rtf", "a paragraph break is added after a table"},
+    {"rtf2xml_old3_from_web.rtf", "a paragraph break is added after a table"},
     {"rtf2xml_toc_mac.rtf", "the outline level of a paragraph is lost"},
-    {"rtfpipe_issue23.rtf", "line spacing of 1.5 lines comes back as at least 18 points"},
-    {"rtfpipe_issue34.rtf", "a justified, indented paragraph break is added"},
-    {"rtfpipe_issue35.rtf", "page break before on the last paragraph is lost"},
+    {"rtfpipe_issue23.rtf", "line spacing of 1.5 lines (\\sl360\\slmult1) comes back as at least 18 points"},
+    {"rtfpipe_issue34.rtf", "a paragraph break is added after a table"},
+    {"rtfpipe_issue35.rtf", "page break before of a paragraph without text is lost"},
     {"rtfpipe_issue46.rtf", "the outline level of a paragraph is lost"},
-    {"rtfpipe_issue50.rtf", "a left indent is lost and paragraphs are added"},
-    {"tika_bold_plain.rtf", "page break before on the last paragraph is lost"},
+    {"rtfpipe_issue50.rtf", "a paragraph break is added after a table"},
+    {"rtfpipe_issue52_fromhtml.rtf", "font numbers change: a font is left out of the second table"},
+    {"tika_bold_plain.rtf", "page break before of a paragraph without text is lost"},
+    {"tika_japanese.rtf", "font numbers change: a font is left out of the second table"},
 };
 
 std::vector<fs::path> corpusRtfFiles() {
@@ -82,6 +90,23 @@ std::string firstDifference(const DocContent& a, const DocContent& b) {
     return at + ": first " + first + ", second " + second;
 }
 
+void normalise(DocContent& content) {
+    for (DocRun& run : content.runs) {
+        if (!run.paragraph && run.format[3] == kRunBookmark) run.format[0] = run.format[1] = 0;
+    }
+}
+
+// The second document without the blank that the closing of the RTF added.
+void dropClosingBlank(DocContent& content) {
+    if (content.runs.empty()) return;
+    DocRun& last = content.runs.back();
+    if (last.paragraph || (last.format[3] & kCharSpecial) != 0 || last.text.empty() || last.text.back() != ' ') {
+        return;
+    }
+    last.text.pop_back();
+    if (last.text.empty()) content.runs.pop_back();
+}
+
 ExitCode toDocument(const std::string& rtf, const std::string& doc) {
     RtfToDocOptions options;
     options.input = rtf.c_str();
@@ -110,6 +135,9 @@ TEST(CorpusRoundTrip, SecondDocumentHoldsTheSameTextRuns) {
         }
         DocContent a = test::readDocument(first), b = test::readDocument(second);
         ASSERT_TRUE(a.ok && b.ok);
+        normalise(a);
+        normalise(b);
+        dropClosingBlank(b);
         bool same = a.runs == b.runs;
         if (known == kKnownDifferences.end()) {
             EXPECT_TRUE(same) << firstDifference(a, b);

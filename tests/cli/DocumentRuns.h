@@ -38,6 +38,12 @@ public:
         content.runs.push_back({true, {paragraphFormat.bytes.begin(), paragraphFormat.bytes.end()}, {}});
         return true;
     }
+    // A run's text arrives in pieces where it crosses a record.
+    bool onTextPart(const char* data, int length, bool first, int remaining) override {
+        if (first) pending.clear();
+        pending.append(data, static_cast<size_t>(length));
+        return remaining != 0 || onText(pending.data(), static_cast<int>(pending.size()));
+    }
     bool onText(const char* text, int length) override {
         std::vector<uint8_t> format(charFormat.bytes.begin(), charFormat.bytes.end());
         auto& runs = content.runs;
@@ -57,6 +63,7 @@ public:
 
 private:
     DocContent& content;
+    std::string pending;
 };
 
 // The runs of the rich document at path; ok is false when it is not one.
