@@ -4,8 +4,8 @@
 // no finding; a refusal of our own RTF aborts with the reason and the RTF.
 //
 // Bytes 0-1: the companion's size, big-endian (at most the rest); the rest is
-// the document followed by the companion. A plain document whose text already is
-// RTF is passed through as it is, not written by us: it is left out.
+// the document followed by the companion. A plain document whose text starts
+// as RTF is passed through as it is, not written by us: it is left out.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +20,7 @@
 #include "doc/DocOutputStream.h"
 #include "doc/DocPDB.h"
 #include "doc/DocHeaderRecord.h"
+#include "doc/DocTextRecord.h"
 #include "doc2rtf/DocPDBToRtf.h"
 #include "rtf2doc/RTFToDocParser.h"
 #include "streams/InputStreamBuffer.h"
@@ -31,8 +32,10 @@
 namespace {
 
 [[noreturn]] void refused(const char* what, int code, const std::string& rtf) {
-    std::fprintf(stderr, "round trip: %s (parse error %d); the RTF written (%zu bytes):\n%.*s\n", what, code,
-                 rtf.size(), static_cast<int>(std::min<std::size_t>(rtf.size(), 4000)), rtf.data());
+    std::fprintf(stderr, "round trip: %s (parse error %d); the RTF written (%zu bytes):\n", what, code, rtf.size());
+    // Written as bytes: the RTF may hold a zero byte, which is itself a finding.
+    std::fwrite(rtf.data(), 1, std::min<std::size_t>(rtf.size(), 4000), stderr);
+    std::fputc('\n', stderr);
     std::abort();
 }
 
@@ -77,7 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     VectorInputStream mainFile(mainBytes), sideFile(sideBytes);
     DocPDB document("");
     if (!document.read(mainFile) || !document.decompress()) return 0;
-    if (!document.isRich() && document.isRtfText()) return 0;
+    if (!document.isRich() && document.textRecordCount() > 0) {
+        const std::vector<uint8_t>& first = document.textRecord(0)->bytes();
+        if (startsAsRtf(std::string_view(reinterpret_cast<const char*>(first.data()), first.size()))) return 0;
+    }
     DocPDB companion("");
     DocInputStream companionStream(companion);
     bool usable = !sideBytes.empty() && companion.read(sideFile) && companion.decompress();
