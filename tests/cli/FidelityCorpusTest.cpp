@@ -26,7 +26,8 @@
 // test rewrites that table from the current build instead (keeping the
 // reasons of files already listed). The test also prints the corpus figures:
 // files refused that the reader opens, the share of Windows-1252 characters
-// kept, footnotes and pictures kept.
+// kept, footnotes and pictures kept; VEL_MEASURES=1 adds the files that lose
+// any, which tools/corpus_measures.sh shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -304,6 +305,13 @@ SourceCounts countDocument(const test::DocContent& document, const test::DocCont
     return counts;
 }
 
+// Files whose characters the reader gets wrong, left out of the corpus share
+// of characters kept (their table lines still hold).
+const std::map<std::string, std::string> kReaderMisreads = {
+    {"rtfpipe_parser_test6_macjapanese.rtf",
+     "Shift-JIS text without a double-byte font: the reader decodes every byte as a Mac character"},
+};
+
 bool haveUnrtf() { return std::system("command -v unrtf > /dev/null 2>&1") == 0; }
 
 struct ReaderText {
@@ -412,6 +420,7 @@ TEST(FidelityCorpus, NoFileWorseThanListedAgainstAnIndependentReader) {
     }
     const std::string tablePath = (fs::path(VEL_CORPUS_DIR) / kTableName).string();
     const bool update = std::getenv("VEL_FIDELITY_UPDATE") != nullptr;
+    const bool details = std::getenv("VEL_MEASURES") != nullptr;
     const std::map<std::string, Fidelity> listed = readTable(tablePath);
     std::map<std::string, Fidelity> measured;
     long refusedOpened = 0, kept = 0, total = 0;
@@ -441,11 +450,16 @@ TEST(FidelityCorpus, NoFileWorseThanListedAgainstAnIndependentReader) {
         if (convertRtfToDoc(options) != ExitCode::Ok) {
             f.refused = true;
             ++refusedOpened;
+            if (details) std::printf("%s: refused, the reader opens it\n", name.c_str());
         } else {
             test::DocContent content = test::readDocument(doc);
             ASSERT_TRUE(content.ok);
             test::DocContent companion = test::readDocument(companionPath(doc, nullptr));
             SourceCounts inDocument = countDocument(content, companion);
+            if (details && (inDocument.footnotes != inSource.footnotes || inDocument.pictures != inSource.pictures)) {
+                std::printf("%s: footnotes %ld of %ld, pictures %ld of %ld\n", name.c_str(), inDocument.footnotes,
+                            inSource.footnotes, inDocument.pictures, inSource.pictures);
+            }
             keptObjects.footnotes += inDocument.footnotes;
             keptObjects.pictures += inDocument.pictures;
             std::u32string ours = fromCp1252(test::documentText(content));
@@ -456,8 +470,10 @@ TEST(FidelityCorpus, NoFileWorseThanListedAgainstAnIndependentReader) {
                                 std::inserter(missing, missing.end()));
             f.missingWords = static_cast<long>(missing.size());
         }
-        kept += f.kept;
-        total += f.total;
+        if (kReaderMisreads.count(name) == 0) {
+            kept += f.kept;
+            total += f.total;
+        }
         auto was = listed.find(name);
         f.reason = was != listed.end() ? was->second.reason : guessReason(rtf, f);
         measured[name] = f;
@@ -477,8 +493,10 @@ TEST(FidelityCorpus, NoFileWorseThanListedAgainstAnIndependentReader) {
     }
 
     std::printf("corpus figures against the reader: %ld files refused that it opens; %ld of %ld (%.1f%%) "
-                "Windows-1252 non-ASCII characters kept; footnotes %ld of %ld; pictures %ld of %ld\n",
+                "Windows-1252 non-ASCII characters kept (%zu files the reader misreads left out); footnotes %ld "
+                "of %ld; pictures %ld of %ld\n",
                 refusedOpened, kept, total, total == 0 ? 100.0 : 100.0 * static_cast<double>(kept) / total,
+                kReaderMisreads.size(),
                 keptObjects.footnotes, present.footnotes, keptObjects.pictures, present.pictures);
     if (update) {
         std::ofstream out(tablePath, std::ios::trunc);
