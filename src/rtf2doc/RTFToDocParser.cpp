@@ -26,9 +26,9 @@ bool extractText(std::string_view rtf, bool macCharset, std::string& text) {
     InputStreamBuffer buffer(in);
     StringOutputStream out;
     Extractor extractor(buffer, out);
+    if (macCharset) extractor.readAsMacText();
     if (!extractor.parse()) return false;
     text = std::move(out.text());
-    if (macCharset) RTFParser::macToAnsiString(text);
     return true;
 }
 
@@ -278,7 +278,7 @@ int RTFToDocParser::skipNestedGroup() {
 // family) are taken like those after it; text before "\fN" is an error.
 int RTFToDocParser::readFontEntry() {
     RTFTokenKeyword word;
-    int charset = 0;
+    int charset = -1;  // none given
     int family = 0;
     int pitch = 0;
     for (;;) {
@@ -309,18 +309,9 @@ int RTFToDocParser::readFontEntry() {
         }
     }
     std::string name;
-    for (;;) {
-        int ch = input.get();
-        if (ch == -1) return kRtfEndOfInput;
-        if (ch == ';') break;
-        if (ch == '{') {
-            if (int rc = skipNestedGroup(); rc != 0) return rc;
-            continue;
-        }
-        if (name.size() >= kMaxFontNameLength) return kRtfTooLong;
-        name.push_back(static_cast<char>(ch));
-    }
-    onFontEntry(number, name.c_str(), charset, (family & 0xF0) | (pitch & 0x0F));
+    if (int rc = readFontName(name, kMaxFontNameLength); rc != 0) return rc;
+    rememberFontCharset(number, charset);
+    onFontEntry(number, name.c_str(), std::max(charset, 0), (family & 0xF0) | (pitch & 0x0F));
     return kRtfOk;
 }
 
