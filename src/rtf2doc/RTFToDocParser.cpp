@@ -300,6 +300,10 @@ int RTFToDocParser::readFontEntry() {
         if (ch == -1) return kRtfEndOfInput;
         if (ch == '\\') {
             if (!readKeyword(word)) return kRtfSyntax;
+            if (word.isHexEscape()) {  // the name's first character
+                input.giveBack(word.toString());
+                break;
+            }
             applyFontWord(word, charset, family, pitch);
         } else if (ch == '{') {
             if (int rc = skipNestedGroup(); rc != 0) return rc;
