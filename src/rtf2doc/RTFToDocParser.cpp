@@ -21,12 +21,14 @@ bool nameIs(const RTFTokenKeyword& keyword, const char* name) {
 }
 
 template <class Extractor>
-bool extractText(std::string_view rtf, bool macCharset, std::string& text) {
+bool extractText(std::string_view rtf, bool macCharset, std::string& text,
+                 const RTFParser* encoding) {
     StringInputStream in(rtf);
     InputStreamBuffer buffer(in);
     StringOutputStream out;
     Extractor extractor(buffer, out);
     if (macCharset) extractor.readAsMacText();
+    if (encoding != nullptr) extractor.useTextEncodingOf(*encoding);
     if (!extractor.parse()) return false;
     text = std::move(out.text());
     return true;
@@ -117,12 +119,14 @@ void applyFontWord(const RTFTokenKeyword& word, int& charset, int& family, int& 
 
 }  // namespace
 
-bool extractTableText(std::string_view rtf, bool macCharset, std::string& text) {
-    return extractText<RTFTableTextExtractor>(rtf, macCharset, text);
+bool extractTableText(std::string_view rtf, bool macCharset, std::string& text,
+                      const RTFParser* encoding) {
+    return extractText<RTFTableTextExtractor>(rtf, macCharset, text, encoding);
 }
 
-bool extractNoteText(std::string_view rtf, bool macCharset, std::string& text) {
-    return extractText<RTFFnCommentExtractor>(rtf, macCharset, text);
+bool extractNoteText(std::string_view rtf, bool macCharset, std::string& text,
+                     const RTFParser* encoding) {
+    return extractText<RTFFnCommentExtractor>(rtf, macCharset, text, encoding);
 }
 
 RTFToDocParser::RTFToDocParser(InputStreamBuffer& input, AbstractWriter& writer)
@@ -514,7 +518,7 @@ int RTFToDocParser::handleFootnote(const RTFTokenKeyword& keyword) {
     if (captureGroup(keyword.name(), note, &written) != kRtfOk) return kRtfCaptureFailed;
     const bool mac = documentCharset() == kCharsetMac;
     std::string text;
-    if (!extractNoteText(mac ? written : note, mac, text)) return kRtfOk;
+    if (!extractNoteText(mac ? written : note, mac, text, this)) return kRtfOk;
     const bool endnote = note.find("ftnalt") != std::string::npos;
     if (note.find("chftn") == std::string::npos) {
         std::size_t braces = 0;
@@ -534,7 +538,7 @@ int RTFToDocParser::readAnnotation() {
     if (int rc = captureGroup("\\*\\annotation", captured, &written); rc != kRtfOk) return rc;
     const bool mac = documentCharset() == kCharsetMac;
     std::string text;
-    if (!extractNoteText(mac ? written : captured, mac, text)) return kRtfOk;
+    if (!extractNoteText(mac ? written : captured, mac, text, this)) return kRtfOk;
     std::string rtf = captured;
     // The reference group "{\*\atnref ...}" is dropped.
     std::size_t ref = captured.find("atnref");
@@ -693,7 +697,7 @@ int RTFToDocParser::endTable(std::string& collected, std::size_t cut, std::size_
     if (noTable) return kRtfOk;
     std::string text;
     // A table whose text cannot be extracted keeps its RTF with an empty text.
-    if (!extractTableText(collected, documentCharset() == kCharsetMac, text)) text.clear();
+    if (!extractTableText(collected, documentCharset() == kCharsetMac, text, this)) text.clear();
     if (!onTable(collected.c_str(), text.c_str())) return kRtfWriterRefused;
     return kRtfOk;
 }

@@ -524,7 +524,8 @@ int RTFParser::encodingWord() {
 // The current font's charset picks the page; the default charset and a font
 // without one take \ansicpg. A Mac document's text is delivered as
 // Windows-1252, so its characters are looked up there and not converted again.
-int RTFParser::unicodeByte(uint32_t codePoint) const {
+int RTFParser::codePageInForce() const {
+    if (inheritedCodePage >= 0) return inheritedCodePage;
     int number = CodePage::kFromDocument;
     if (auto it = fontCharsets.find(character.font); it != fontCharsets.end()) {
         number = CodePage::numberOfCharset(it->second);
@@ -532,7 +533,11 @@ int RTFParser::unicodeByte(uint32_t codePoint) const {
     if (number == CodePage::kFromDocument) {
         number = document.charset == kCharsetMac ? 1252 : ansiCodePage;
     }
-    const CodePage* page = CodePage::find(number);
+    return number;
+}
+
+int RTFParser::unicodeByte(uint32_t codePoint) const {
+    const CodePage* page = CodePage::find(codePageInForce());
     return page != nullptr ? page->byteOf(codePoint) : -1;
 }
 

@@ -299,6 +299,12 @@ public:
     // For RTF taken from a Mac document: its text is read as Mac Roman, as
     // under \mac, and delivered as Windows-1252.
     void readAsMacText() { macText = true; }
+    // For RTF taken from parent's document, whose font numbers it does not
+    // share: its \uN characters take the code page in force in parent now.
+    void useTextEncodingOf(const RTFParser& parent) { inheritedCodePage = parent.codePageInForce(); }
+    // The code page of the current font's charset, else of \ansicpg; 0 for
+    // a font of no single-byte page (double-byte, symbol, OEM).
+    int codePageInForce() const;
 
     // One text character: converted from Mac Roman in a Mac document, then appended.
     int textChar(int ch) {
@@ -329,6 +335,7 @@ protected:
     int ansiCodePage = 1252;  // \ansicpgN
     std::unordered_map<int, uint8_t> fontCharsets;  // font number to \fcharset
     bool macText = false;
+    int inheritedCodePage = -1;  // useTextEncodingOf; -1 when none
     int fontTableDepth = 0;  // the depth of the font table being skipped, 0 outside it
     int tableFont = 0;       // the entry's \fN there
 
@@ -341,8 +348,8 @@ private:
     int plainText(int ch);
     // \u, \uc, \upr and \ansicpg: the word's result, or -1 for another word.
     int encodingWord();
-    // The byte of codePoint in the code page of the text in force, -1 when
-    // that page lacks it or has no table.
+    // The byte of codePoint in codePageInForce, -1 when that page lacks it
+    // or has no table.
     int unicodeByte(uint32_t codePoint) const;
     int readUnicodeAlternative();
     // In a skipped font table: a \fN or \fcharsetN word is remembered.

@@ -139,10 +139,10 @@ TEST(RTFToDocParser, FontWordsBeforeTheNumberAreTaken) {
 }
 
 TEST(RTFToDocParser, HexEscapedFontNamesAndTheFontsCodePage) {
-    TraceWriter w;
+    ObjectWriter w;
     Result r = translate(
         "{\\rtf1{\\fonttbl{\\f0\\fswiss\\fcharset128 \\'82\\'6c\\'82\\'72 \\'96\\'be;}"
-        "{\\f1\\fcharset204 Arial;}}\\f1\\u1046?\\f0\\u1046?}",
+        "{\\f1\\fcharset204 Arial;}}\\f1\\u1046?{\\footnote \\u1046?}\\f0\\u1046?}",
         w);
     ASSERT_TRUE(r.ok) << r.error;
     Calls calls = body(w);
@@ -152,6 +152,9 @@ TEST(RTFToDocParser, HexEscapedFontNamesAndTheFontsCodePage) {
     auto zhe = std::find(calls.begin(), calls.end(), R"(writeString("\xC6"))");
     ASSERT_NE(zhe, calls.end()) << w.joined();
     EXPECT_NE(std::find(zhe, calls.end(), R"(writeString("?"))"), calls.end()) << w.joined();
+    // The note's text takes the code page in force where the note stands.
+    ASSERT_EQ(w.noteTexts.size(), 1u);
+    EXPECT_EQ(w.noteTexts[0], "\xc6");
 }
 
 TEST(RTFToDocParser, NoteExtractionKeepsTheDocumentDefaultFont) {

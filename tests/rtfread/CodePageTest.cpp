@@ -165,6 +165,21 @@ TEST(RTFFnCommentExtractor, MacTextIsConvertedOnceUnicodeNotAtAll) {
     EXPECT_EQ(out.text(), "caf\xe9 \xe9\x91\x93");
 }
 
+TEST(RTFParser, FragmentTakesTheCodePageInForceInItsDocument) {
+    BlockInputStream in(std::string(kCyrillicFonts) + "\\f1");
+    InputStreamBuffer buffer(in);
+    RecordingParser document(buffer);
+    ASSERT_TRUE(document.parse());
+    EXPECT_EQ(document.codePageInForce(), 1251);
+    BlockInputStream note("\\f0\\u1046?");  // the fragment's font numbers are not the document's
+    InputStreamBuffer noteBuffer(note);
+    StringOutputStream out;
+    RTFFnCommentExtractor extractor(noteBuffer, out);
+    extractor.useTextEncodingOf(document);
+    ASSERT_TRUE(extractor.parse());
+    EXPECT_EQ(out.text(), "\xc6");
+}
+
 // --- font names ---
 
 struct FontNameCase {
