@@ -440,7 +440,7 @@ int RTFToDocParser::captureGroup(std::string_view opening, std::string& rtf,
     if (int rc = popGroup(true); rc != 0) return rc;
     const bool mac = documentCharset() == kCharsetMac;
     // In a Mac document the plain text is taken from the group as written,
-    // whose bytes are all converted once after extraction.
+    // whose bytes the extractor converts once as it reads them.
     std::string* raw = mac ? unconverted : nullptr;
     auto append = [&](std::string_view text) {
         rtf.append(text);

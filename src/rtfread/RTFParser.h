@@ -202,6 +202,7 @@ public:
     virtual int handleComment(const RTFTokenKeyword& keyword);
     virtual int handleCreationTime(const RTFTokenKeyword& keyword);
     virtual int handleDocComment(const RTFTokenKeyword& keyword);
+    // Skips the table, noting each entry's \fcharset for \uN on the way.
     virtual int handleFontTable(const RTFTokenKeyword& keyword);
     virtual int handleColorTable(const RTFTokenKeyword& keyword);
     virtual int handleFooter(const RTFTokenKeyword& keyword);
@@ -293,7 +294,8 @@ public:
     void rememberFontCharset(int fontNumber, int charset);
     // The name of a font-table entry, after its words, up to and without its
     // ";": hex escapes and the escaped "\\", "{", "}" are characters of the
-    // name, groups and other control words are dropped. kRtfTooLong beyond
+    // name, groups and other control words are dropped; read raw, so a Mac
+    // document's name keeps its bytes, as a plain name does. kRtfTooLong beyond
     // maxLength bytes, kRtfEndOfInput without the ";".
     int readFontName(std::string& name, std::size_t maxLength);
     // For RTF taken from a Mac document: its text is read as Mac Roman, as
