@@ -46,6 +46,7 @@ bool RTFParser::parse() {
     ansiCodePage = 1252;
     fontCharsets.clear();
     fontTableDepth = 0;
+    tableFont = 0;
     if (macText) {
         document.charset = kCharsetMac;
         onCharset(kCharsetMac);
