@@ -21,14 +21,16 @@ bool nameIs(const RTFTokenKeyword& keyword, const char* name) {
 }
 
 template <class Extractor>
-bool extractText(std::string_view rtf, bool macCharset, std::string& text) {
+bool extractText(std::string_view rtf, bool macCharset, std::string& text,
+                 const RTFParser* encoding) {
     StringInputStream in(rtf);
     InputStreamBuffer buffer(in);
     StringOutputStream out;
     Extractor extractor(buffer, out);
+    if (macCharset) extractor.readAsMacText();
+    if (encoding != nullptr) extractor.useTextEncodingOf(*encoding);
     if (!extractor.parse()) return false;
     text = std::move(out.text());
-    if (macCharset) RTFParser::macToAnsiString(text);
     return true;
 }
 
@@ -117,12 +119,14 @@ void applyFontWord(const RTFTokenKeyword& word, int& charset, int& family, int& 
 
 }  // namespace
 
-bool extractTableText(std::string_view rtf, bool macCharset, std::string& text) {
-    return extractText<RTFTableTextExtractor>(rtf, macCharset, text);
+bool extractTableText(std::string_view rtf, bool macCharset, std::string& text,
+                      const RTFParser* encoding) {
+    return extractText<RTFTableTextExtractor>(rtf, macCharset, text, encoding);
 }
 
-bool extractNoteText(std::string_view rtf, bool macCharset, std::string& text) {
-    return extractText<RTFFnCommentExtractor>(rtf, macCharset, text);
+bool extractNoteText(std::string_view rtf, bool macCharset, std::string& text,
+                     const RTFParser* encoding) {
+    return extractText<RTFFnCommentExtractor>(rtf, macCharset, text, encoding);
 }
 
 RTFToDocParser::RTFToDocParser(InputStreamBuffer& input, AbstractWriter& writer)
@@ -278,7 +282,7 @@ int RTFToDocParser::skipNestedGroup() {
 // family) are taken like those after it; text before "\fN" is an error.
 int RTFToDocParser::readFontEntry() {
     RTFTokenKeyword word;
-    int charset = 0;
+    int charset = -1;  // none given
     int family = 0;
     int pitch = 0;
     for (;;) {
@@ -300,6 +304,10 @@ int RTFToDocParser::readFontEntry() {
         if (ch == -1) return kRtfEndOfInput;
         if (ch == '\\') {
             if (!readKeyword(word)) return kRtfSyntax;
+            if (word.isHexEscape()) {  // the name's first character
+                input.giveBack(word.toString());
+                break;
+            }
             applyFontWord(word, charset, family, pitch);
         } else if (ch == '{') {
             if (int rc = skipNestedGroup(); rc != 0) return rc;
@@ -309,18 +317,9 @@ int RTFToDocParser::readFontEntry() {
         }
     }
     std::string name;
-    for (;;) {
-        int ch = input.get();
-        if (ch == -1) return kRtfEndOfInput;
-        if (ch == ';') break;
-        if (ch == '{') {
-            if (int rc = skipNestedGroup(); rc != 0) return rc;
-            continue;
-        }
-        if (name.size() >= kMaxFontNameLength) return kRtfTooLong;
-        name.push_back(static_cast<char>(ch));
-    }
-    onFontEntry(number, name.c_str(), charset, (family & 0xF0) | (pitch & 0x0F));
+    if (int rc = readFontName(name, kMaxFontNameLength); rc != 0) return rc;
+    rememberFontCharset(number, charset);
+    onFontEntry(number, name.c_str(), std::max(charset, 0), (family & 0xF0) | (pitch & 0x0F));
     return kRtfOk;
 }
 
@@ -441,7 +440,7 @@ int RTFToDocParser::captureGroup(std::string_view opening, std::string& rtf,
     if (int rc = popGroup(true); rc != 0) return rc;
     const bool mac = documentCharset() == kCharsetMac;
     // In a Mac document the plain text is taken from the group as written,
-    // whose bytes are all converted once after extraction.
+    // whose bytes the extractor converts once as it reads them.
     std::string* raw = mac ? unconverted : nullptr;
     auto append = [&](std::string_view text) {
         rtf.append(text);
@@ -519,7 +518,7 @@ int RTFToDocParser::handleFootnote(const RTFTokenKeyword& keyword) {
     if (captureGroup(keyword.name(), note, &written) != kRtfOk) return kRtfCaptureFailed;
     const bool mac = documentCharset() == kCharsetMac;
     std::string text;
-    if (!extractNoteText(mac ? written : note, mac, text)) return kRtfOk;
+    if (!extractNoteText(mac ? written : note, mac, text, this)) return kRtfOk;
     const bool endnote = note.find("ftnalt") != std::string::npos;
     if (note.find("chftn") == std::string::npos) {
         std::size_t braces = 0;
@@ -539,7 +538,7 @@ int RTFToDocParser::readAnnotation() {
     if (int rc = captureGroup("\\*\\annotation", captured, &written); rc != kRtfOk) return rc;
     const bool mac = documentCharset() == kCharsetMac;
     std::string text;
-    if (!extractNoteText(mac ? written : captured, mac, text)) return kRtfOk;
+    if (!extractNoteText(mac ? written : captured, mac, text, this)) return kRtfOk;
     std::string rtf = captured;
     // The reference group "{\*\atnref ...}" is dropped.
     std::size_t ref = captured.find("atnref");
@@ -698,7 +697,7 @@ int RTFToDocParser::endTable(std::string& collected, std::size_t cut, std::size_
     if (noTable) return kRtfOk;
     std::string text;
     // A table whose text cannot be extracted keeps its RTF with an empty text.
-    if (!extractTableText(collected, documentCharset() == kCharsetMac, text)) text.clear();
+    if (!extractTableText(collected, documentCharset() == kCharsetMac, text, this)) text.clear();
     if (!onTable(collected.c_str(), text.c_str())) return kRtfWriterRefused;
     return kRtfOk;
 }

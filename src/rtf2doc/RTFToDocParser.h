@@ -149,8 +149,11 @@ private:
 };
 
 // The plain text of an RTF fragment through a table or note extractor;
-// false when the extractor failed. A Mac fragment's text is converted.
-bool extractTableText(std::string_view rtf, bool macCharset, std::string& text);
-bool extractNoteText(std::string_view rtf, bool macCharset, std::string& text);
+// false when the extractor failed. A Mac fragment's text is converted; \uN
+// characters take the code page in force in encoding (borrowed) when given.
+bool extractTableText(std::string_view rtf, bool macCharset, std::string& text,
+                      const RTFParser* encoding = nullptr);
+bool extractNoteText(std::string_view rtf, bool macCharset, std::string& text,
+                     const RTFParser* encoding = nullptr);
 
 }  // namespace vel

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <variant>
 
+#include "rtfread/CodePage.h"
 #include "rtfread/RTFKeywordTable.h"
 
 namespace vel {
@@ -38,6 +41,16 @@ bool RTFParser::parse() {
     deliveredCharacter = character;
     deliveredParagraph = paragraph;
     defaultFont = 0;
+    unicodeSkip = 1;
+    substituteLeft = 0;
+    ansiCodePage = 1252;
+    fontCharsets.clear();
+    fontTableDepth = 0;
+    tableFont = 0;
+    if (macText) {
+        document.charset = kCharsetMac;
+        onCharset(kCharsetMac);
+    }
 
     while (depth >= 0) {
         int ch = input.get();
@@ -86,6 +99,10 @@ bool RTFParser::parse() {
 // A run of ordinary bytes, read in a tight loop: the byte that ends it is
 // handed back to the main loop. Mac text is converted on the way.
 int RTFParser::plainText(int ch) {
+    if (substituteLeft > 0 && skipping == 0) {
+        --substituteLeft;  // one byte of a \uN character's substitute
+        return kRtfOk;
+    }
     if (skipping != 0) {
         do ch = input.get();
         while (ch >= 0 && kPlainByte[ch]);
@@ -130,7 +147,17 @@ int RTFParser::plainText(int ch) {
 int RTFParser::dispatchControl() {
     if (!readKeyword(token)) return kRtfSyntax;
     const KeywordEntry* entry = findKeyword(std::string_view(token.name(), token.nameLength()));
+    if (substituteLeft > 0 && skipping == 0) {
+        // A word, symbol or hex escape is one substitute character; \binN
+        // with its data is one too.
+        --substituteLeft;
+        if (skipBinary && entry != nullptr && entry->bin && token.hasParameter()) {
+            return skipBinaryData(token.parameter()) ? kRtfOk : kRtfSyntax;
+        }
+        return kRtfOk;
+    }
     if (skipping != 0) {
+        if (fontTableDepth != 0) noteFontWord();
         // Binary data inside a skipped group is skipped too: its bytes may
         // hold braces that must not end groups.
         if (skipBinary && entry != nullptr && entry->bin && token.hasParameter()) {
@@ -164,6 +191,9 @@ int RTFParser::dispatchControl() {
             (void)handlePageBreak(token);
             return kRtfOk;
         }
+    }
+    if (entry == nullptr) {
+        if (int result = encodingWord(); result >= 0) return result;
     }
     return handleUnknownKeyword(token);
 }
@@ -348,8 +378,9 @@ void RTFParser::callFormattingHandler(int handler, const RTFTokenKeyword& k, int
 
 int RTFParser::pushGroup(bool notify) {
     if (depth >= kMaxGroupDepth) return kRtfGroupAllocFailed;
-    groups.push_back(SavedGroup{character, paragraph, section, document, skipping});
+    groups.push_back(SavedGroup{character, paragraph, section, document, skipping, unicodeSkip});
     ++depth;
+    substituteLeft = 0;
     return notify ? onGroupStart() : kRtfOk;
 }
 
@@ -367,8 +398,11 @@ int RTFParser::popGroup(bool notify) {
     section = g.section;
     document = g.document;
     skipping = g.skipping;
+    unicodeSkip = g.unicodeSkip;
+    substituteLeft = 0;  // a group end stops a \uN character's substitute
     groups.pop_back();
     --depth;
+    if (depth < fontTableDepth) fontTableDepth = 0;
     return kRtfOk;
 }
 
@@ -459,6 +493,168 @@ bool RTFParser::extractPictureId(std::string_view pictureRtf, char* id) {
     std::memcpy(id, pictureRtf.data() + start, n);
     id[n] = '\0';
     return true;
+}
+
+// --- text encoding ---
+
+int RTFParser::encodingWord() {
+    const std::string_view name(token.name(), static_cast<std::size_t>(token.nameLength()));
+    if (name == "u") {
+        if (!token.hasParameter()) return kRtfOk;
+        // A signed 16-bit value: negative numbers stand for N + 65536.
+        int64_t n = token.parameter();
+        if (n < 0) n += 65536;
+        const int byte = n < 0 ? -1 : unicodeByte(static_cast<uint32_t>(n));
+        // A character the code page lacks: its substitute is the text.
+        if (byte < 0) return kRtfOk;
+        substituteLeft = unicodeSkip;
+        return appendChar(byte) ? kRtfOk : kRtfSyntax;
+    }
+    if (name == "uc") {
+        unicodeSkip = token.hasParameter() ? std::max(token.parameter(), 0) : 1;
+        return kRtfOk;
+    }
+    if (name == "upr") return readUnicodeAlternative();
+    if (name == "ansicpg") {
+        if (token.hasParameter()) ansiCodePage = token.parameter();
+        return kRtfOk;
+    }
+    return -1;
+}
+
+// The current font's charset picks the page; the default charset and a font
+// without one take \ansicpg. A Mac document's text is delivered as
+// Windows-1252, so its characters are looked up there and not converted again.
+int RTFParser::codePageInForce() const {
+    if (inheritedCodePage >= 0) return inheritedCodePage;
+    int number = CodePage::kFromDocument;
+    if (auto it = fontCharsets.find(character.font); it != fontCharsets.end()) {
+        number = CodePage::numberOfCharset(it->second);
+    }
+    if (number == CodePage::kFromDocument) {
+        number = document.charset == kCharsetMac ? 1252 : ansiCodePage;
+    }
+    return number;
+}
+
+int RTFParser::unicodeByte(uint32_t codePoint) const {
+    const CodePage* page = CodePage::find(codePageInForce());
+    return page != nullptr ? page->byteOf(codePoint) : -1;
+}
+
+// {\upr{ansi text}{\*\ud{unicode text}}}: the first group is dropped and the
+// \ud group is read as ordinary text, not skipped as a starred group.
+int RTFParser::readUnicodeAlternative() {
+    int ch = skipSpace();
+    if (ch == '{') {
+        std::string dropped;
+        const int r = lexer.readGroupRaw("", dropped, false);
+        // The end of the input is met again, and reported, by the main loop.
+        if (r == kRtfEndOfInput) return kRtfOk;
+        if (r != kRtfOk) return r;
+        ch = skipSpace();
+    }
+    if (ch != '{') {
+        input.unget(ch);
+        return kRtfOk;
+    }
+    std::string seen(1, '{');
+    auto take = [&](char expected) {
+        const int c = input.get();
+        if (c >= 0) seen.push_back(static_cast<char>(c));
+        return c == expected;
+    };
+    bool matched = take('\\') && take('*');
+    if (matched) {
+        int c = input.get();
+        while (c == ' ' || c == '\r' || c == '\n') {
+            seen.push_back(static_cast<char>(c));
+            c = input.get();
+        }
+        if (c >= 0) seen.push_back(static_cast<char>(c));
+        matched = c == '\\' && take('u') && take('d');
+    }
+    if (matched) {
+        const int c = input.get();
+        if (c >= 0) seen.push_back(static_cast<char>(c));
+        matched = !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
+        if (matched && c >= 0 && c != ' ') input.unget(c);
+    }
+    if (!matched) {
+        input.giveBack(seen);
+        return kRtfOk;
+    }
+    return pushGroup(true);
+}
+
+// Skipped like other tables, but its \fN and \fcharsetN words are noted on the
+// way so that \uN finds each font's code page.
+int RTFParser::handleFontTable(const RTFTokenKeyword& /*keyword*/) {
+    skipping = 1;
+    fontTableDepth = depth;
+    return kRtfOk;
+}
+
+void RTFParser::noteFontWord() {
+    if (!token.hasParameter()) return;
+    if (std::strcmp(token.name(), "f") == 0) {
+        tableFont = token.parameter();
+        rememberFontCharset(tableFont, -1);
+    } else if (std::strcmp(token.name(), "fcharset") == 0) {
+        const int charset = token.parameter();
+        rememberFontCharset(tableFont, charset >= 0 && charset <= 255 ? charset : 0);
+    }
+}
+
+void RTFParser::rememberFontCharset(int fontNumber, int charset) {
+    if (charset < 0) {
+        fontCharsets.erase(fontNumber);
+    } else {
+        fontCharsets[fontNumber] = static_cast<uint8_t>(charset);
+    }
+}
+
+int RTFParser::readFontName(std::string& name, std::size_t maxLength) {
+    name.clear();
+    auto add = [&](int ch) {
+        if (name.size() >= maxLength) return false;
+        name.push_back(static_cast<char>(ch));
+        return true;
+    };
+    for (;;) {
+        int ch = input.get();
+        if (ch == -1) return kRtfEndOfInput;
+        if (ch == ';') return kRtfOk;
+        if (ch == '{') {
+            // An alternative name or a panose number: dropped.
+            int open = 1;
+            while (open > 0) {
+                ch = input.get();
+                if (ch == -1) return kRtfEndOfInput;
+                if (ch == '\\') {
+                    if (input.get() == -1) return kRtfEndOfInput;
+                } else if (ch == '{') {
+                    ++open;
+                } else if (ch == '}') {
+                    --open;
+                }
+            }
+            continue;
+        }
+        if (ch == '\\') {
+            RTFTokenKeyword word;
+            if (!readKeyword(word)) return kRtfSyntax;
+            int character = -1;
+            if (word.isHexEscape()) {
+                character = word.parameter();
+            } else if (word.nameLength() == 1 && std::strchr("\\{}", word.name()[0]) != nullptr) {
+                character = static_cast<unsigned char>(word.name()[0]);
+            }
+            if (character > 0 && !add(character)) return kRtfTooLong;
+            continue;
+        }
+        if (!add(ch)) return kRtfTooLong;
+    }
 }
 
 // --- default handlers ---
@@ -666,7 +862,6 @@ VEL_SKIP_DESTINATION(handleBackupTime)
 VEL_SKIP_DESTINATION(handleComment)
 VEL_SKIP_DESTINATION(handleCreationTime)
 VEL_SKIP_DESTINATION(handleDocComment)
-VEL_SKIP_DESTINATION(handleFontTable)
 VEL_SKIP_DESTINATION(handleColorTable)
 VEL_SKIP_DESTINATION(handleFooter)
 VEL_SKIP_DESTINATION(handleFooterFirst)

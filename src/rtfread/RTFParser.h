@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "rtfread/CharacterTables.h"
@@ -79,6 +80,7 @@ struct SavedGroup {
     SectionProperties section;
     DocumentProperties document;
     int skipping = 0;
+    int unicodeSkip = 1;
 };
 
 // Turns RTF into the events of Parser plus RTF-level handlers. Keeps the
@@ -200,6 +202,7 @@ public:
     virtual int handleComment(const RTFTokenKeyword& keyword);
     virtual int handleCreationTime(const RTFTokenKeyword& keyword);
     virtual int handleDocComment(const RTFTokenKeyword& keyword);
+    // Skips the table, noting each entry's \fcharset for \uN on the way.
     virtual int handleFontTable(const RTFTokenKeyword& keyword);
     virtual int handleColorTable(const RTFTokenKeyword& keyword);
     virtual int handleFooter(const RTFTokenKeyword& keyword);
@@ -285,6 +288,26 @@ public:
         return lexer.readGroupRaw(keyword.name(), text, keepZeroBytes);
     }
 
+    // --- text encoding: what \uN needs to pick a byte ---
+    // The \fcharset of a font-table entry; a negative charset (none given)
+    // leaves the font to the document's \ansicpg.
+    void rememberFontCharset(int fontNumber, int charset);
+    // The name of a font-table entry, after its words, up to and without its
+    // ";": hex escapes and the escaped "\\", "{", "}" are characters of the
+    // name, groups and other control words are dropped; read raw, so a Mac
+    // document's name keeps its bytes, as a plain name does. kRtfTooLong beyond
+    // maxLength bytes, kRtfEndOfInput without the ";".
+    int readFontName(std::string& name, std::size_t maxLength);
+    // For RTF taken from a Mac document: its text is read as Mac Roman, as
+    // under \mac, and delivered as Windows-1252.
+    void readAsMacText() { macText = true; }
+    // For RTF taken from parent's document, whose font numbers it does not
+    // share: its \uN characters take the code page in force in parent now.
+    void useTextEncodingOf(const RTFParser& parent) { inheritedCodePage = parent.codePageInForce(); }
+    // The code page of the current font's charset, else of \ansicpg; 0 for
+    // a font of no single-byte page (double-byte, symbol, OEM).
+    int codePageInForce() const;
+
     // One text character: converted from Mac Roman in a Mac document, then appended.
     int textChar(int ch) {
         if (document.charset == kCharsetMac) ch = macToAnsi(ch);
@@ -307,6 +330,16 @@ protected:
     int defaultFont = 0;
     bool translateSpecialCharacters;
     bool skipBinary;
+    // \ucN: the characters that stand in for a \uN character; scoped to the group.
+    int unicodeSkip = 1;
+    // Substitute characters still to drop after a \uN that was delivered.
+    int substituteLeft = 0;
+    int ansiCodePage = 1252;  // \ansicpgN
+    std::unordered_map<int, uint8_t> fontCharsets;  // font number to \fcharset
+    bool macText = false;
+    int inheritedCodePage = -1;  // useTextEncodingOf; -1 when none
+    int fontTableDepth = 0;  // the depth of the font table being skipped, 0 outside it
+    int tableFont = 0;       // the entry's \fN there
 
 private:
     bool lexed(int result) {
@@ -315,6 +348,14 @@ private:
         return false;
     }
     int plainText(int ch);
+    // \u, \uc, \upr and \ansicpg: the word's result, or -1 for another word.
+    int encodingWord();
+    // The byte of codePoint in codePageInForce, -1 when that page lacks it
+    // or has no table.
+    int unicodeByte(uint32_t codePoint) const;
+    int readUnicodeAlternative();
+    // In a skipped font table: a \fN or \fcharsetN word is remembered.
+    void noteFontWord();
     int dispatchControl();
     int dispatchDestination(int destination, const RTFTokenKeyword& keyword);
     void callFormattingHandler(int handler, const RTFTokenKeyword& keyword, int value);

@@ -138,6 +138,25 @@ TEST(RTFToDocParser, FontWordsBeforeTheNumberAreTaken) {
     EXPECT_EQ(body(w)[2], "addFont(\"Arial\", 1, 0, 32, 1)");
 }
 
+TEST(RTFToDocParser, HexEscapedFontNamesAndTheFontsCodePage) {
+    ObjectWriter w;
+    Result r = translate(
+        "{\\rtf1{\\fonttbl{\\f0\\fswiss\\fcharset128 \\'82\\'6c\\'82\\'72 \\'96\\'be;}"
+        "{\\f1\\fcharset204 Arial;}}\\f1\\u1046?{\\footnote \\u1046?}\\f0\\u1046?}",
+        w);
+    ASSERT_TRUE(r.ok) << r.error;
+    Calls calls = body(w);
+    ASSERT_GE(calls.size(), 2u) << w.joined();
+    EXPECT_EQ(calls[1], R"(addFont("\x82l\x82r \x96\xBE", 0, 128, 32, 0))");
+    // Cyrillic Zhe in the Cyrillic font's code page; the double-byte font keeps the substitute.
+    auto zhe = std::find(calls.begin(), calls.end(), R"(writeString("\xC6"))");
+    ASSERT_NE(zhe, calls.end()) << w.joined();
+    EXPECT_NE(std::find(zhe, calls.end(), R"(writeString("?"))"), calls.end()) << w.joined();
+    // The note's text takes the code page in force where the note stands.
+    ASSERT_EQ(w.noteTexts.size(), 1u);
+    EXPECT_EQ(w.noteTexts[0], "\xc6");
+}
+
 TEST(RTFToDocParser, NoteExtractionKeepsTheDocumentDefaultFont) {
     // The note's text is extracted by a parser of its own, which must not
     // reset the default font that "\plain" goes back to.

@@ -178,7 +178,7 @@ const TraceCase kTraceCases[] = {
     {"AnsiWord", "\\ansi x", "charset(0)|text(x)|", 0},
     {"TildeUnderscoreAndOptionalHyphen", "\\~\\_\\-", "text( )|text(-)|", 0},
     {"TabWord", "a\\tab b", "text(a)|text(<09>b)|", 0},
-    {"UnicodeGivesOnlySubstitute", "\\u8212?", "text(?)|", 0},
+    {"UnicodeGivesItsByte", "\\u8212?", "text(<97>)|", 0},
     {"MacBytesConverted", "\\mac \x8e\\'8e", "charset(77)|text(<e9>)|text(<e9>)|", 0},
     {"MacRunConvertedInGroup", "{\\mac caf\x8e \xd2x\xd3}\x8e", "charset(77)|text(caf<e9> <93>x<94>)|text(<8e>)|", 0},
     // Destinations.
