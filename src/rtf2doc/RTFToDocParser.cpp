@@ -8,6 +8,7 @@
 #include "rtfread/RTFTableTextExtractor.h"
 #include "streams/StringInputStream.h"
 #include "streams/StringOutputStream.h"
+#include "writer/Md5.h"
 
 namespace vel {
 
@@ -96,6 +97,72 @@ bool withAutomaticMark(std::string_view note, std::string& out) {
     out += "{\\super \\chftn }";
     out += note.substr(third);
     return true;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The data of a picture group "{\pict ...}": its hex digits in pairs (line
+// breaks and other characters between them do not count) and the bytes of
+// its "\binN" parts, leaving out control words and inner groups such as
+// "{\*\blipuid ...}". A count that runs past the group takes what is there.
+std::vector<uint8_t> pictureBytes(std::string_view group) {
+    std::vector<uint8_t> data;
+    data.reserve(group.size() / 2);
+    int open = 0;
+    int high = -1;  // the first digit of a pair, waiting for its second
+    std::size_t i = 0;
+    while (i < group.size()) {
+        const char c = group[i++];
+        if (c == '{') {
+            ++open;
+        } else if (c == '}') {
+            --open;
+        } else if (c == '\\') {
+            if (i >= group.size()) break;
+            const char first = group[i];
+            const bool letter = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z');
+            if (!letter) {
+                i += first == '\'' ? 3 : 1;  // "\'xx" or a control symbol
+                continue;
+            }
+            const std::size_t nameStart = i;
+            while (i < group.size() && ((group[i] >= 'a' && group[i] <= 'z') ||
+                                        (group[i] >= 'A' && group[i] <= 'Z'))) {
+                ++i;
+            }
+            const std::string_view name = group.substr(nameStart, i - nameStart);
+            const std::size_t numberStart = i;
+            if (i < group.size() && group[i] == '-') ++i;
+            long long count = 0;
+            while (i < group.size() && group[i] >= '0' && group[i] <= '9') {
+                if (count < (1LL << 40)) count = count * 10 + (group[i] - '0');
+                ++i;
+            }
+            const bool negative = numberStart < group.size() && group[numberStart] == '-';
+            if (i < group.size() && group[i] == ' ') ++i;
+            if (name == "bin" && !negative) {
+                const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(count),
+                                                            group.size() - i);
+                if (open == 1) data.insert(data.end(), group.begin() + i, group.begin() + i + n);
+                i += n;
+            }
+        } else if (open == 1) {
+            const int v = hexValue(c);
+            if (v < 0) continue;
+            if (high < 0) {
+                high = v;
+            } else {
+                data.push_back(static_cast<uint8_t>(high << 4 | v));
+                high = -1;
+            }
+        }
+    }
+    return data;
 }
 
 // Applies one descriptive word of a font entry to its charset, family and pitch.
@@ -563,12 +630,18 @@ int RTFToDocParser::handlePicture(const RTFTokenKeyword& keyword) {
     if (group.find('\0') != std::string_view::npos) return kRtfCaptureFailed;
     // The name is the blip id: after "blipuid" and its delimiter, up to "}".
     // It is taken whole, however long, so that two pictures never share a
-    // name they do not have.
-    std::size_t at = group.find("blipuid");
-    if (at == std::string_view::npos) return kRtfOk;
-    std::size_t start = std::min(at + 8, group.size());
-    std::size_t end = std::min(group.find('}', start), group.size());
-    std::string name(group.substr(start, end - start));
+    // name they do not have. A picture without one (or with an empty one) is
+    // named by the digest of its bytes, which is how blip ids are made.
+    std::string name;
+    if (std::size_t at = group.find("blipuid"); at != std::string_view::npos) {
+        std::size_t start = std::min(at + 8, group.size());
+        if (at + 7 < group.size() && group[at + 7] == '}') start = at + 7;
+        std::size_t end = std::min(group.find('}', start), group.size());
+        name.assign(group.substr(start, end - start));
+    }
+    if (name.find_first_not_of(' ') == std::string::npos) {
+        name = Md5::hexDigest(pictureBytes(group));
+    }
     onPicture(name.c_str(), text.data(), static_cast<int>(text.size()));
     return kRtfOk;
 }

@@ -556,7 +556,9 @@ TEST(RTFToDocParser, PicturesAreNamedByBlipId) {
     ObjectWriter w;
     Result r = translate("{\\rtf1 a" + pict + pict + "{\\pict\\wmetafile8 0100}b}", w);
     ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_EQ(w.pictureNames, (std::vector<std::string>{"0123abcd", "0123abcd"}));
+    // The picture without an id is named by the digest of its two bytes.
+    EXPECT_EQ(w.pictureNames, (std::vector<std::string>{"0123abcd", "0123abcd",
+                                                        "25daad3d9e60b45043a70c4ab7d3b1c6"}));
     EXPECT_EQ(w.pictureData[0], "{\\pict " + pict.substr(6));
     EXPECT_EQ(body(w).back(), "writeString(\"b\")");
 
@@ -565,6 +567,36 @@ TEST(RTFToDocParser, PicturesAreNamedByBlipId) {
     ASSERT_TRUE(translate("{\\rtf1 {\\pict{\\*\\blipuid " + id + "}00}}", longName).ok);
     ASSERT_EQ(longName.pictureNames.size(), 1u);
     EXPECT_EQ(longName.pictureNames[0], id);
+}
+
+TEST(RTFToDocParser, PicturesWithoutAnIdAreNamedByTheDigestOfTheirBytes) {
+    // The digest of 89 50 4e 47 0d 0a: only the decoded bytes count, not the
+    // words, inner groups, case or line breaks of the hex text around them.
+    const std::string png = "8eece9cc616084e69299f7f1a53a6404";
+    struct Case {
+        const char* name;
+        const char* pict;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"NoId", "{\\pict\\pngblip\\picw10 89504e470d0a}", png},
+        {"EmptyId", "{\\pict{\\*\\blipuid }\\pngblip 89504e470d0a}", png},
+        {"IdWithoutDelimiter", "{\\pict{\\*\\blipuid}\\pngblip 89504e470d0a}", png},
+        {"LineBreaksAndUpperCase", "{\\pict\\pngblip\r\n8950\r\n4E47\n0D0A\r\n}", png},
+        {"PropertiesGroupLeftOut",
+         "{\\pict{\\*\\picprop{\\sp{\\sn a}{\\sv 12}}}\\pngblip 8950 4e47 0d0a}", png},
+        {"BinaryData", "{\\pict\\pngblip\\bin6 \x89PNG\r\n}", png},
+        {"OddDigitLeftOver", "{\\pict 89504e470d0a7}", png},
+        {"NoData", "{\\pict\\pngblip}", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"IdKept", "{\\pict{\\*\\blipuid 00ff}89504e470d0a}", "00ff"},
+    };
+    for (const Case& c : cases) {
+        ObjectWriter w;
+        Result r = translate(std::string("{\\rtf1 a") + c.pict + c.pict + "b}", w);
+        ASSERT_TRUE(r.ok) << c.name << " " << r.error;
+        EXPECT_EQ(w.pictureNames, (std::vector<std::string>{c.expected, c.expected})) << c.name;
+        EXPECT_EQ(body(w).back(), "writeString(\"b\")") << c.name;
+    }
 }
 
 TEST(RTFToDocParser, PictureWithAZeroByteEndsTheConversion) {
