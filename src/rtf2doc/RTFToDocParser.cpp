@@ -21,16 +21,62 @@ bool nameIs(const RTFTokenKeyword& keyword, const char* name) {
     return std::strcmp(keyword.name(), name) == 0;
 }
 
+// A Mac fragment is read after a "\mac" of its own, so that its bytes, hex
+// escapes and special-character words each reach the text converted once.
 template <class Extractor>
 bool extractText(std::string_view rtf, bool macCharset, std::string& text) {
+    std::string marked;
+    if (macCharset) {
+        marked.reserve(rtf.size() + 5);
+        marked.append("\\mac ").append(rtf);
+        rtf = marked;
+    }
     StringInputStream in(rtf);
     InputStreamBuffer buffer(in);
     StringOutputStream out;
     Extractor extractor(buffer, out);
     if (!extractor.parse()) return false;
     text = std::move(out.text());
-    if (macCharset) RTFParser::macToAnsiString(text);
     return true;
+}
+
+// Control words whose number is a colour of the colour table, by what a
+// colour the document does not number (index 0) becomes: a foreground or
+// border colour falls back to the automatic colour 0, a background or shading
+// colour is dropped (no shading); highlights use the highlight palette.
+enum class ColourWord { None, Foreground, Background, Highlight };
+
+struct ColourWordName {
+    const char* name;
+    ColourWord kind;
+};
+
+constexpr ColourWordName kColourWords[] = {
+    {"cf", ColourWord::Foreground},          // text
+    {"ulc", ColourWord::Foreground},         // underline
+    {"chcfpat", ColourWord::Foreground},     // character shading pattern
+    {"cfpat", ColourWord::Foreground},       // paragraph shading pattern
+    {"clcfpat", ColourWord::Foreground},     // cell shading pattern
+    {"clcfpatraw", ColourWord::Foreground},  //
+    {"trcfpat", ColourWord::Foreground},     // row shading pattern
+    {"tscellcfpat", ColourWord::Foreground}, // table style cell shading pattern
+    {"brdrcf", ColourWord::Foreground},      // any border
+    {"pncf", ColourWord::Foreground},        // paragraph numbering text
+    {"cb", ColourWord::Background},          // text background
+    {"chcbpat", ColourWord::Background},     // character shading
+    {"cbpat", ColourWord::Background},       // paragraph shading
+    {"clcbpat", ColourWord::Background},     // cell shading
+    {"clcbpatraw", ColourWord::Background},  //
+    {"trcbpat", ColourWord::Background},     // row shading
+    {"tscellcbpat", ColourWord::Background}, // table style cell shading
+    {"highlight", ColourWord::Highlight},
+};
+
+ColourWord colourWordOf(const RTFTokenKeyword& word) {
+    for (const ColourWordName& w : kColourWords) {
+        if (nameIs(word, w.name)) return w.kind;
+    }
+    return ColourWord::None;
 }
 
 // One decimal number of a colour entry, as sscanf's %d reads it; false when
@@ -194,6 +240,20 @@ bool extractNoteText(std::string_view rtf, bool macCharset, std::string& text) {
 
 RTFToDocParser::RTFToDocParser(InputStreamBuffer& input, AbstractWriter& writer)
     : RTFParser(input, true, true), writer(writer) {}
+
+bool RTFToDocParser::mapColourWord(RTFTokenKeyword& word) {
+    const ColourWord kind = colourWordOf(word);
+    if (kind == ColourWord::None) return true;
+    const int number = word.hasParameter() ? word.parameter() : 0;
+    if (kind == ColourWord::Highlight) {
+        if (word.hasParameter()) word.setParameter(writer.highlightIndex(number));
+        return true;
+    }
+    const int index = writer.colorIndex(number);
+    if (index == 0 && kind == ColourWord::Background) return false;
+    if (word.hasParameter() || index != 0) word.setParameter(index != 0 ? index + 16 : 0);
+    return true;
+}
 
 bool RTFToDocParser::parse() {
     if (!writer.beginDocument()) return false;
@@ -542,16 +602,16 @@ int RTFToDocParser::captureGroup(std::string_view opening, std::string& rtf,
             }
             input.unget(next);
             if (!readKeyword(word)) return kRtfBadControlWord;
-            if (nameIs(word, "cb")) continue;
-            if (word.hasParameter()) {
-                if (nameIs(word, "f")) {
-                    word.setParameter(writer.fontIndex(word.parameter()));
-                } else if (nameIs(word, "cf")) {
-                    int index = writer.colorIndex(word.parameter());
-                    word.setParameter(index != 0 ? index + 16 : 0);
-                } else if (nameIs(word, "highlight")) {
-                    word.setParameter(writer.highlightIndex(word.parameter()));
-                }
+            if (mac && word.isHexEscape()) {
+                if (raw != nullptr) raw->append(word.toString());
+                word.setParameter(macToAnsi(word.parameter()));
+                rtf.append(word.toString());
+                continue;
+            }
+            if (nameIs(word, "f") && word.hasParameter()) {
+                word.setParameter(writer.fontIndex(word.parameter()));
+            } else if (!mapColourWord(word)) {
+                continue;
             }
             append(word.toString());
         } else {
@@ -671,7 +731,9 @@ int RTFToDocParser::readTable(const RTFTokenKeyword& keyword, std::string& colle
     collected = opening.toString();
     const std::size_t openingLength = collected.size();
     const int startDepth = depth;
+    const bool mac = documentCharset() == kCharsetMac;
     std::size_t cut = 0;
+    std::vector<HeldWord> held;
     RTFTokenKeyword word;
     for (;;) {
         int ch = input.get();
@@ -717,22 +779,11 @@ int RTFToDocParser::readTable(const RTFTokenKeyword& keyword, std::string& colle
                 cut = collected.size();
             } else if (nameIs(word, "par") && !inTable) {
                 done = true;
-            } else if (inTable && nameIs(word, "cb")) {
-                continue;
-            } else if (inTable && word.hasParameter()) {
-                const int p = word.parameter();
-                if (nameIs(word, "f")) {
-                    word.setParameter(writer.fontIndex(p));
-                } else if (nameIs(word, "cf") || nameIs(word, "clcfpat")) {
-                    int index = writer.colorIndex(p);
-                    word.setParameter(index != 0 ? index + 16 : 0);
-                } else if (nameIs(word, "clcbpat")) {
-                    int index = writer.colorIndex(p);
-                    if (index == 0) continue;
-                    word.setParameter(index + 16);
-                } else if (nameIs(word, "highlight")) {
-                    word.setParameter(writer.highlightIndex(p));
-                }
+            } else if (inTable && nameIs(word, "f") && word.hasParameter()) {
+                word.setParameter(writer.fontIndex(word.parameter()));
+            } else if (colourWordOf(word) != ColourWord::None ||
+                       (mac && word.isHexEscape())) {
+                held.push_back({collected.size(), word});
             }
             collected += word.toString();
             if (done) break;
@@ -741,11 +792,11 @@ int RTFToDocParser::readTable(const RTFTokenKeyword& keyword, std::string& colle
         collected.push_back(static_cast<char>(ch));
         if (paragraphProperties().inTable == 0 && depth <= startDepth) break;
     }
-    return endTable(collected, cut, openingLength, startDepth);
+    return endTable(collected, held, cut, openingLength, startDepth);
 }
 
-int RTFToDocParser::endTable(std::string& collected, std::size_t cut, std::size_t openingLength,
-                             int startDepth) {
+int RTFToDocParser::endTable(std::string& collected, const std::vector<HeldWord>& held,
+                             std::size_t cut, std::size_t openingLength, int startDepth) {
     // Nothing at the table's level ended it (text or a paragraph mark before
     // the first "\pard"): the table ends at its opening word and no table is
     // placed; what followed it is read again.
@@ -769,10 +820,34 @@ int RTFToDocParser::endTable(std::string& collected, std::size_t cut, std::size_
     collected.resize(cut);
     if (depth != startDepth) return depth < startDepth ? kRtfNegativeDepth : kRtfGroupAllocFailed;
     if (noTable) return kRtfOk;
+    const bool mac = documentCharset() == kCharsetMac;
     std::string text;
     // A table whose text cannot be extracted keeps its RTF with an empty text.
-    if (!extractTableText(collected, documentCharset() == kCharsetMac, text)) text.clear();
-    if (!onTable(collected.c_str(), text.c_str())) return kRtfWriterRefused;
+    if (!extractTableText(collected, mac, text)) text.clear();
+    // The kept table gets the document's colour numbers and, in a Mac
+    // document, Windows-1252 text; what was given back stays as written.
+    std::string rtf;
+    rtf.reserve(collected.size());
+    std::size_t from = 0;
+    auto appendText = [&](std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const auto ch = static_cast<unsigned char>(collected[i]);
+            rtf.push_back(static_cast<char>(mac && ch >= 0x80 ? macToAnsi(ch) : ch));
+        }
+    };
+    for (HeldWord h : held) {
+        if (h.offset >= cut) break;
+        appendText(h.offset);
+        from = h.offset + std::strlen(h.word.toString());
+        if (h.word.isHexEscape()) {
+            h.word.setParameter(macToAnsi(h.word.parameter()));
+        } else if (!mapColourWord(h.word)) {
+            continue;
+        }
+        rtf += h.word.toString();
+    }
+    appendText(collected.size());
+    if (!onTable(rtf.c_str(), text.c_str())) return kRtfWriterRefused;
     return kRtfOk;
 }
 
