@@ -494,7 +494,7 @@ int RTFToDocParser::handleColorTable(const RTFTokenKeyword& /*keyword*/) {
 int RTFToDocParser::handleStyleSheet(const RTFTokenKeyword& keyword) {
     std::string rtf;
     const int openDepth = depth;
-    if (captureGroup(keyword.name(), rtf) == kRtfOk) {
+    if (captureGroup(keyword.name(), rtf, nullptr, false) == kRtfOk) {
         onStyleSheet(rtf.c_str());
         return kRtfOk;
     }
@@ -564,7 +564,7 @@ int RTFToDocParser::handleAnnotationId(const RTFTokenKeyword& keyword) {
 // --- group capture ---
 
 int RTFToDocParser::captureGroup(std::string_view opening, std::string& rtf,
-                                 std::string* unconverted) {
+                                 std::string* unconverted, bool everyColourWord) {
     if (int rc = popGroup(true); rc != 0) return rc;
     const bool mac = documentCharset() == kCharsetMac;
     // In a Mac document the plain text is taken from the group as written,
@@ -610,7 +610,10 @@ int RTFToDocParser::captureGroup(std::string_view opening, std::string& rtf,
             }
             if (nameIs(word, "f") && word.hasParameter()) {
                 word.setParameter(writer.fontIndex(word.parameter()));
-            } else if (!mapColourWord(word)) {
+            } else if (!everyColourWord && nameIs(word, "cb")) {
+                continue;
+            } else if ((everyColourWord || nameIs(word, "cf") || nameIs(word, "highlight")) &&
+                       !mapColourWord(word)) {
                 continue;
             }
             append(word.toString());

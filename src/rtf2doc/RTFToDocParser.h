@@ -21,6 +21,9 @@ namespace vel {
 // sixteen highlight entries in the RTF written back), a background colour the
 // document does not number dropped; "\highlight" through highlightIndex. In
 // a Mac document their text, hex escapes included, becomes Windows-1252.
+// The style sheet maps only "\cf" and "\highlight" and drops "\cb": the
+// shading colours of the table styles every word processor writes would
+// otherwise take text colour slots, of which a document has fifteen.
 class RTFToDocParser : public RTFParser {
 public:
     // Both borrowed; they must outlive the parser.
@@ -136,8 +139,9 @@ private:
     // `opening` is the control word that opened it (or a "\*\word" form).
     // Text bytes of a Mac document are converted to Windows-1252; when
     // `unconverted` is given it receives the same capture without that.
+    // Without everyColourWord only the style sheet's colour words are mapped.
     int captureGroup(std::string_view opening, std::string& rtf,
-                     std::string* unconverted = nullptr);
+                     std::string* unconverted = nullptr, bool everyColourWord = true);
     int readBookmark(const RTFTokenKeyword& keyword);
     int readAnnotation();
     // A word of a table whose final form waits until the table's end is
