@@ -152,52 +152,51 @@ int hexValue(char c) {
     return -1;
 }
 
-// The data of a picture group "{\pict ...}": its hex digits in pairs (line
-// breaks and other characters between them do not count) and the bytes of
-// its "\binN" parts, leaving out control words and inner groups such as
-// "{\*\blipuid ...}". A count that runs past the group takes what is there.
+// The data of the pictures in a group read by the picture handler: the hex
+// digits of every "\pict" group in pairs (line breaks and other characters
+// between them do not count) and the bytes of their "\binN" parts, leaving
+// out control words and inner groups such as "{\*\blipuid ...}". A shape
+// gives the data of the pictures it holds, in order. A count that runs past
+// the group takes what is there.
 std::vector<uint8_t> pictureBytes(std::string_view group) {
     std::vector<uint8_t> data;
     data.reserve(group.size() / 2);
-    int open = 0;
+    std::vector<bool> pictureLevel;  // per open group: it is a "\pict" group
     int high = -1;  // the first digit of a pair, waiting for its second
+    auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
     std::size_t i = 0;
     while (i < group.size()) {
         const char c = group[i++];
+        const bool inPicture = !pictureLevel.empty() && pictureLevel.back();
         if (c == '{') {
-            ++open;
+            pictureLevel.push_back(false);
         } else if (c == '}') {
-            --open;
+            if (!pictureLevel.empty()) pictureLevel.pop_back();
         } else if (c == '\\') {
             if (i >= group.size()) break;
-            const char first = group[i];
-            const bool letter = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z');
-            if (!letter) {
-                i += first == '\'' ? 3 : 1;  // "\'xx" or a control symbol
+            if (!isLetter(group[i])) {
+                i += group[i] == '\'' ? 3 : 1;  // "\'xx" or a control symbol
                 continue;
             }
             const std::size_t nameStart = i;
-            while (i < group.size() && ((group[i] >= 'a' && group[i] <= 'z') ||
-                                        (group[i] >= 'A' && group[i] <= 'Z'))) {
-                ++i;
-            }
+            while (i < group.size() && isLetter(group[i])) ++i;
             const std::string_view name = group.substr(nameStart, i - nameStart);
-            const std::size_t numberStart = i;
-            if (i < group.size() && group[i] == '-') ++i;
-            long long count = 0;
+            const bool negative = i < group.size() && group[i] == '-';
+            if (negative) ++i;
+            unsigned long long count = 0;
             while (i < group.size() && group[i] >= '0' && group[i] <= '9') {
-                if (count < (1LL << 40)) count = count * 10 + (group[i] - '0');
+                if (count < group.size()) count = count * 10 + static_cast<unsigned>(group[i] - '0');
                 ++i;
             }
-            const bool negative = numberStart < group.size() && group[numberStart] == '-';
             if (i < group.size() && group[i] == ' ') ++i;
-            if (name == "bin" && !negative) {
-                const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(count),
-                                                            group.size() - i);
-                if (open == 1) data.insert(data.end(), group.begin() + i, group.begin() + i + n);
+            if (name == "pict" && !pictureLevel.empty()) {
+                pictureLevel.back() = true;
+            } else if (name == "bin" && !negative) {
+                const std::size_t n = std::min<std::size_t>(count, group.size() - i);
+                if (inPicture) data.insert(data.end(), group.begin() + i, group.begin() + i + n);
                 i += n;
             }
-        } else if (open == 1) {
+        } else if (inPicture) {
             const int v = hexValue(c);
             if (v < 0) continue;
             if (high < 0) {

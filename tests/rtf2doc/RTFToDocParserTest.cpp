@@ -692,6 +692,10 @@ TEST(RTFToDocParser, PicturesWithoutAnIdAreNamedByTheDigestOfTheirBytes) {
         {"BinaryData", "{\\pict\\pngblip\\bin6 \x89PNG\r\n}", png},
         {"OddDigitLeftOver", "{\\pict 89504e470d0a7}", png},
         {"NoData", "{\\pict\\pngblip}", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"ShapeGivesThePicturesItHolds",
+         "{\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv {\\pict\\pngblip 8950}}}"
+         "{\\sp{\\sn fillBlip}{\\sv {\\pict 4e470d0a}}}}}",
+         png},
         {"IdKept", "{\\pict{\\*\\blipuid 00ff}89504e470d0a}", "00ff"},
     };
     for (const Case& c : cases) {
