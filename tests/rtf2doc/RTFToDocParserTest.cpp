@@ -435,8 +435,8 @@ TEST(RTFToDocParser, MacTableIsConvertedOnceAndWhatFollowsIsReadAsWritten) {
     for (const auto& c : w.calls) {
         if (c.rfind("writeString", 0) == 0) text += c;
     }
-    EXPECT_NE(text.find("after"), std::string::npos) << w.joined();
-    EXPECT_EQ(text.find("\\xA8"), std::string::npos) << w.joined();
+    // The body after the table is converted by the body's own reading, once.
+    EXPECT_EQ(text, "writeString(\"\\xAE after\\xAE\")") << w.joined();
 }
 
 TEST(RTFToDocParser, FormattingInsideATableReachesTheWriterOnlyAsItStandsAfter) {
