@@ -8,6 +8,7 @@
 #include "rtfread/RTFTableTextExtractor.h"
 #include "streams/StringInputStream.h"
 #include "streams/StringOutputStream.h"
+#include "writer/Md5.h"
 
 namespace vel {
 
@@ -20,6 +21,8 @@ bool nameIs(const RTFTokenKeyword& keyword, const char* name) {
     return std::strcmp(keyword.name(), name) == 0;
 }
 
+// A Mac fragment is read as Mac text, so that its bytes, hex
+// escapes and special-character words each reach the text converted once.
 template <class Extractor>
 bool extractText(std::string_view rtf, bool macCharset, std::string& text,
                  const RTFParser* encoding) {
@@ -32,6 +35,45 @@ bool extractText(std::string_view rtf, bool macCharset, std::string& text,
     if (!extractor.parse()) return false;
     text = std::move(out.text());
     return true;
+}
+
+// Control words whose number is a colour of the colour table, by what a
+// colour the document does not number (index 0) becomes: a foreground or
+// border colour falls back to the automatic colour 0, a background or shading
+// colour is dropped (no shading); highlights use the highlight palette.
+enum class ColourWord { None, Foreground, Background, Highlight };
+
+struct ColourWordName {
+    const char* name;
+    ColourWord kind;
+};
+
+constexpr ColourWordName kColourWords[] = {
+    {"cf", ColourWord::Foreground},          // text
+    {"ulc", ColourWord::Foreground},         // underline
+    {"chcfpat", ColourWord::Foreground},     // character shading pattern
+    {"cfpat", ColourWord::Foreground},       // paragraph shading pattern
+    {"clcfpat", ColourWord::Foreground},     // cell shading pattern
+    {"clcfpatraw", ColourWord::Foreground},  //
+    {"trcfpat", ColourWord::Foreground},     // row shading pattern
+    {"tscellcfpat", ColourWord::Foreground}, // table style cell shading pattern
+    {"brdrcf", ColourWord::Foreground},      // any border
+    {"pncf", ColourWord::Foreground},        // paragraph numbering text
+    {"cb", ColourWord::Background},          // text background
+    {"chcbpat", ColourWord::Background},     // character shading
+    {"cbpat", ColourWord::Background},       // paragraph shading
+    {"clcbpat", ColourWord::Background},     // cell shading
+    {"clcbpatraw", ColourWord::Background},  //
+    {"trcbpat", ColourWord::Background},     // row shading
+    {"tscellcbpat", ColourWord::Background}, // table style cell shading
+    {"highlight", ColourWord::Highlight},
+};
+
+ColourWord colourWordOf(const RTFTokenKeyword& word) {
+    for (const ColourWordName& w : kColourWords) {
+        if (nameIs(word, w.name)) return w.kind;
+    }
+    return ColourWord::None;
 }
 
 // One decimal number of a colour entry, as sscanf's %d reads it; false when
@@ -100,6 +142,71 @@ bool withAutomaticMark(std::string_view note, std::string& out) {
     return true;
 }
 
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The data of the pictures in a group read by the picture handler: the hex
+// digits of every "\pict" group in pairs (line breaks and other characters
+// between them do not count) and the bytes of their "\binN" parts, leaving
+// out control words and inner groups such as "{\*\blipuid ...}". A shape
+// gives the data of the pictures it holds, in order. A count that runs past
+// the group takes what is there.
+std::vector<uint8_t> pictureBytes(std::string_view group) {
+    std::vector<uint8_t> data;
+    data.reserve(group.size() / 2);
+    std::vector<bool> pictureLevel;  // per open group: it is a "\pict" group
+    int high = -1;  // the first digit of a pair, waiting for its second
+    auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    std::size_t i = 0;
+    while (i < group.size()) {
+        const char c = group[i++];
+        const bool inPicture = !pictureLevel.empty() && pictureLevel.back();
+        if (c == '{') {
+            pictureLevel.push_back(false);
+        } else if (c == '}') {
+            if (!pictureLevel.empty()) pictureLevel.pop_back();
+        } else if (c == '\\') {
+            if (i >= group.size()) break;
+            if (!isLetter(group[i])) {
+                i += group[i] == '\'' ? 3 : 1;  // "\'xx" or a control symbol
+                continue;
+            }
+            const std::size_t nameStart = i;
+            while (i < group.size() && isLetter(group[i])) ++i;
+            const std::string_view name = group.substr(nameStart, i - nameStart);
+            const bool negative = i < group.size() && group[i] == '-';
+            if (negative) ++i;
+            unsigned long long count = 0;
+            while (i < group.size() && group[i] >= '0' && group[i] <= '9') {
+                if (count < group.size()) count = count * 10 + static_cast<unsigned>(group[i] - '0');
+                ++i;
+            }
+            if (i < group.size() && group[i] == ' ') ++i;
+            if (name == "pict" && !pictureLevel.empty()) {
+                pictureLevel.back() = true;
+            } else if (name == "bin" && !negative) {
+                const std::size_t n = std::min<std::size_t>(count, group.size() - i);
+                if (inPicture) data.insert(data.end(), group.begin() + i, group.begin() + i + n);
+                i += n;
+            }
+        } else if (inPicture) {
+            const int v = hexValue(c);
+            if (v < 0) continue;
+            if (high < 0) {
+                high = v;
+            } else {
+                data.push_back(static_cast<uint8_t>(high << 4 | v));
+                high = -1;
+            }
+        }
+    }
+    return data;
+}
+
 // Applies one descriptive word of a font entry to its charset, family and pitch.
 void applyFontWord(const RTFTokenKeyword& word, int& charset, int& family, int& pitch) {
     int value = word.hasParameter() ? word.parameter() : 0;
@@ -131,6 +238,20 @@ bool extractNoteText(std::string_view rtf, bool macCharset, std::string& text,
 
 RTFToDocParser::RTFToDocParser(InputStreamBuffer& input, AbstractWriter& writer)
     : RTFParser(input, true, true), writer(writer) {}
+
+bool RTFToDocParser::mapColourWord(RTFTokenKeyword& word) {
+    const ColourWord kind = colourWordOf(word);
+    if (kind == ColourWord::None) return true;
+    const int number = word.hasParameter() ? word.parameter() : 0;
+    if (kind == ColourWord::Highlight) {
+        if (word.hasParameter()) word.setParameter(writer.highlightIndex(number));
+        return true;
+    }
+    const int index = writer.colorIndex(number);
+    if (index == 0 && kind == ColourWord::Background) return false;
+    if (word.hasParameter() || index != 0) word.setParameter(index != 0 ? index + 16 : 0);
+    return true;
+}
 
 bool RTFToDocParser::parse() {
     if (!writer.beginDocument()) return false;
@@ -366,7 +487,7 @@ int RTFToDocParser::handleColorTable(const RTFTokenKeyword& /*keyword*/) {
 int RTFToDocParser::handleStyleSheet(const RTFTokenKeyword& keyword) {
     std::string rtf;
     const int openDepth = depth;
-    if (captureGroup(keyword.name(), rtf) == kRtfOk) {
+    if (captureGroup(keyword.name(), rtf, nullptr, false) == kRtfOk) {
         onStyleSheet(rtf.c_str());
         return kRtfOk;
     }
@@ -436,7 +557,7 @@ int RTFToDocParser::handleAnnotationId(const RTFTokenKeyword& keyword) {
 // --- group capture ---
 
 int RTFToDocParser::captureGroup(std::string_view opening, std::string& rtf,
-                                 std::string* unconverted) {
+                                 std::string* unconverted, bool everyColourWord) {
     if (int rc = popGroup(true); rc != 0) return rc;
     const bool mac = documentCharset() == kCharsetMac;
     // In a Mac document the plain text is taken from the group as written,
@@ -474,16 +595,19 @@ int RTFToDocParser::captureGroup(std::string_view opening, std::string& rtf,
             }
             input.unget(next);
             if (!readKeyword(word)) return kRtfBadControlWord;
-            if (nameIs(word, "cb")) continue;
-            if (word.hasParameter()) {
-                if (nameIs(word, "f")) {
-                    word.setParameter(writer.fontIndex(word.parameter()));
-                } else if (nameIs(word, "cf")) {
-                    int index = writer.colorIndex(word.parameter());
-                    word.setParameter(index != 0 ? index + 16 : 0);
-                } else if (nameIs(word, "highlight")) {
-                    word.setParameter(writer.highlightIndex(word.parameter()));
-                }
+            if (mac && word.isHexEscape()) {
+                if (raw != nullptr) raw->append(word.toString());
+                word.setParameter(macToAnsi(word.parameter()));
+                rtf.append(word.toString());
+                continue;
+            }
+            if (nameIs(word, "f") && word.hasParameter()) {
+                word.setParameter(writer.fontIndex(word.parameter()));
+            } else if (!everyColourWord && nameIs(word, "cb")) {
+                continue;
+            } else if ((everyColourWord || nameIs(word, "cf") || nameIs(word, "highlight")) &&
+                       !mapColourWord(word)) {
+                continue;
             }
             append(word.toString());
         } else {
@@ -562,12 +686,18 @@ int RTFToDocParser::handlePicture(const RTFTokenKeyword& keyword) {
     if (group.find('\0') != std::string_view::npos) return kRtfCaptureFailed;
     // The name is the blip id: after "blipuid" and its delimiter, up to "}".
     // It is taken whole, however long, so that two pictures never share a
-    // name they do not have.
-    std::size_t at = group.find("blipuid");
-    if (at == std::string_view::npos) return kRtfOk;
-    std::size_t start = std::min(at + 8, group.size());
-    std::size_t end = std::min(group.find('}', start), group.size());
-    std::string name(group.substr(start, end - start));
+    // name they do not have. A picture without one (or with an empty one) is
+    // named by the digest of its bytes, which is how blip ids are made.
+    std::string name;
+    if (std::size_t at = group.find("blipuid"); at != std::string_view::npos) {
+        std::size_t start = std::min(at + 8, group.size());
+        if (at + 7 < group.size() && group[at + 7] == '}') start = at + 7;
+        std::size_t end = std::min(group.find('}', start), group.size());
+        name.assign(group.substr(start, end - start));
+    }
+    if (name.find_first_not_of(' ') == std::string::npos) {
+        name = Md5::hexDigest(pictureBytes(group));
+    }
     onPicture(name.c_str(), text.data(), static_cast<int>(text.size()));
     return kRtfOk;
 }
@@ -597,7 +727,9 @@ int RTFToDocParser::readTable(const RTFTokenKeyword& keyword, std::string& colle
     collected = opening.toString();
     const std::size_t openingLength = collected.size();
     const int startDepth = depth;
+    const bool mac = documentCharset() == kCharsetMac;
     std::size_t cut = 0;
+    std::vector<HeldWord> held;
     RTFTokenKeyword word;
     for (;;) {
         int ch = input.get();
@@ -643,22 +775,11 @@ int RTFToDocParser::readTable(const RTFTokenKeyword& keyword, std::string& colle
                 cut = collected.size();
             } else if (nameIs(word, "par") && !inTable) {
                 done = true;
-            } else if (inTable && nameIs(word, "cb")) {
-                continue;
-            } else if (inTable && word.hasParameter()) {
-                const int p = word.parameter();
-                if (nameIs(word, "f")) {
-                    word.setParameter(writer.fontIndex(p));
-                } else if (nameIs(word, "cf") || nameIs(word, "clcfpat")) {
-                    int index = writer.colorIndex(p);
-                    word.setParameter(index != 0 ? index + 16 : 0);
-                } else if (nameIs(word, "clcbpat")) {
-                    int index = writer.colorIndex(p);
-                    if (index == 0) continue;
-                    word.setParameter(index + 16);
-                } else if (nameIs(word, "highlight")) {
-                    word.setParameter(writer.highlightIndex(p));
-                }
+            } else if (inTable && nameIs(word, "f") && word.hasParameter()) {
+                word.setParameter(writer.fontIndex(word.parameter()));
+            } else if (colourWordOf(word) != ColourWord::None ||
+                       (mac && word.isHexEscape())) {
+                held.push_back({collected.size(), word});
             }
             collected += word.toString();
             if (done) break;
@@ -667,11 +788,11 @@ int RTFToDocParser::readTable(const RTFTokenKeyword& keyword, std::string& colle
         collected.push_back(static_cast<char>(ch));
         if (paragraphProperties().inTable == 0 && depth <= startDepth) break;
     }
-    return endTable(collected, cut, openingLength, startDepth);
+    return endTable(collected, held, cut, openingLength, startDepth);
 }
 
-int RTFToDocParser::endTable(std::string& collected, std::size_t cut, std::size_t openingLength,
-                             int startDepth) {
+int RTFToDocParser::endTable(std::string& collected, const std::vector<HeldWord>& held,
+                             std::size_t cut, std::size_t openingLength, int startDepth) {
     // Nothing at the table's level ended it (text or a paragraph mark before
     // the first "\pard"): the table ends at its opening word and no table is
     // placed; what followed it is read again.
@@ -695,10 +816,34 @@ int RTFToDocParser::endTable(std::string& collected, std::size_t cut, std::size_
     collected.resize(cut);
     if (depth != startDepth) return depth < startDepth ? kRtfNegativeDepth : kRtfGroupAllocFailed;
     if (noTable) return kRtfOk;
+    const bool mac = documentCharset() == kCharsetMac;
     std::string text;
     // A table whose text cannot be extracted keeps its RTF with an empty text.
-    if (!extractTableText(collected, documentCharset() == kCharsetMac, text, this)) text.clear();
-    if (!onTable(collected.c_str(), text.c_str())) return kRtfWriterRefused;
+    if (!extractTableText(collected, mac, text, this)) text.clear();
+    // The kept table gets the document's colour numbers and, in a Mac
+    // document, Windows-1252 text; what was given back stays as written.
+    std::string rtf;
+    rtf.reserve(collected.size());
+    std::size_t from = 0;
+    auto appendText = [&](std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const auto ch = static_cast<unsigned char>(collected[i]);
+            rtf.push_back(static_cast<char>(mac && ch >= 0x80 ? macToAnsi(ch) : ch));
+        }
+    };
+    for (HeldWord h : held) {
+        if (h.offset >= cut) break;
+        appendText(h.offset);
+        from = h.offset + std::strlen(h.word.toString());
+        if (h.word.isHexEscape()) {
+            h.word.setParameter(macToAnsi(h.word.parameter()));
+        } else if (!mapColourWord(h.word)) {
+            continue;
+        }
+        rtf += h.word.toString();
+    }
+    appendText(collected.size());
+    if (!onTable(rtf.c_str(), text.c_str())) return kRtfWriterRefused;
     return kRtfOk;
 }
 

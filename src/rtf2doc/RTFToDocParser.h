@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "rtfread/RTFParser.h"
 #include "writer/AbstractWriter.h"
@@ -15,9 +16,14 @@ namespace vel {
 //
 // Groups kept as RTF text (style sheet, tables, notes, annotations) are
 // captured with their font and colour numbers changed to the document's:
-// "\f" through fontIndex, "\cf" through colorIndex plus 16 (the document's
-// text colours follow sixteen highlight entries in the RTF written back),
-// "\highlight" through highlightIndex; "\cb" is dropped.
+// "\f" through fontIndex; every colour word ("\cf", "\cb", "\brdrcf",
+// "\clcbpat" ...) through colorIndex plus 16 (the document's colours follow
+// sixteen highlight entries in the RTF written back), a background colour the
+// document does not number dropped; "\highlight" through highlightIndex. In
+// a Mac document their text, hex escapes included, becomes Windows-1252.
+// The style sheet maps only "\cf" and "\highlight" and drops "\cb": the
+// shading colours of the table styles every word processor writes would
+// otherwise take text colour slots, of which a document has fifteen.
 class RTFToDocParser : public RTFParser {
 public:
     // Both borrowed; they must outlive the parser.
@@ -133,13 +139,23 @@ private:
     // `opening` is the control word that opened it (or a "\*\word" form).
     // Text bytes of a Mac document are converted to Windows-1252; when
     // `unconverted` is given it receives the same capture without that.
+    // Without everyColourWord only the style sheet's colour words are mapped.
     int captureGroup(std::string_view opening, std::string& rtf,
-                     std::string* unconverted = nullptr);
+                     std::string* unconverted = nullptr, bool everyColourWord = true);
     int readBookmark(const RTFTokenKeyword& keyword);
     int readAnnotation();
+    // A word of a table whose final form waits until the table's end is
+    // known: a colour word, or a hex escape of a Mac document.
+    struct HeldWord {
+        std::size_t offset;  // where its text starts in the collected RTF
+        RTFTokenKeyword word;
+    };
+    // The colour word with the document's colour number; false when the
+    // word is to be dropped. Any other word is left as it is.
+    bool mapColourWord(RTFTokenKeyword& word);
     int readTable(const RTFTokenKeyword& keyword, std::string& collected);
-    int endTable(std::string& collected, std::size_t cut, std::size_t openingLength,
-                 int startDepth);
+    int endTable(std::string& collected, const std::vector<HeldWord>& held, std::size_t cut,
+                 std::size_t openingLength, int startDepth);
 
     AbstractWriter& writer;           // borrowed
     int documentDefaultFont = 0;      // the font number given by \deff

@@ -211,6 +211,25 @@ TEST(RtfToDocJob, PicturesGoToTheCompanionUnlessPreserved) {
     EXPECT_NE(preserved.text.find("\\pngblip 89504e470d0a"), std::string::npos);
 }
 
+TEST(RtfToDocJob, PictureWithoutIdIsStoredOnceAndComesBackTwice) {
+    // Named by the digest of its bytes 89 50 4e 47 0d 0a.
+    const std::string pict = "{\\pict\\pngblip\\picw1\\pich1\r\n89504e470d0a}";
+    TempDir dir;
+    writeFile(dir.file("p.rtf"), "{\\rtf1\\ansi Picture: " + pict + "\\par again " + pict + "\\par}");
+    ASSERT_EQ(convert(dir.file("p.rtf"), dir.file("p.pdb")), ExitCode::Ok);
+    ReadBack companion = readDocument(dir.file("p.dat"));
+    ASSERT_TRUE(companion.ok);
+    EXPECT_EQ(count(companion.text, "89504e470d0a"), 1u);
+    ReadBack doc = readDocument(dir.file("p.pdb"));
+    ASSERT_TRUE(doc.ok);
+    const std::string run =
+        std::string("\x01\x00\x20\x00\x00\x00\x80", 7) + "8eece9cc616084e69299f7f1a53a6404";
+    EXPECT_EQ(count(doc.text, run), 2u);
+    ASSERT_EQ(convertDocToRtf(dir.file("p.pdb").c_str(), dir.file("back.rtf").c_str(), nullptr),
+              ExitCode::Ok);
+    EXPECT_EQ(count(readFile(dir.file("back.rtf")), "89504e470d0a"), 2u);
+}
+
 TEST(RtfToDocJob, CompanionNeverOverwritesTheOutputOrTheInput) {
     // The output ends in ".dat": the companion path is the output itself.
     TempDir dir;

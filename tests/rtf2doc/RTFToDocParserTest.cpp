@@ -357,9 +357,105 @@ TEST(RTFToDocParser, TableCellsGetDocumentFontAndColourNumbers) {
         w);
     ASSERT_TRUE(r.ok) << r.error;
     ASSERT_EQ(w.tables.size(), 1u);
-    // Outside "\intbl" words are kept as they are; inside, mapped or dropped.
-    EXPECT_EQ(w.tables[0],
-              "\\trowd \\clcbpat5 \\cellx1000 \\pard \\intbl \\f0 \\cf17 \\clcbpat17 a\\cell \\row ");
+    // Colours are mapped in the row definition too; a shading the document
+    // does not number is dropped.
+    EXPECT_EQ(w.tables[0], "\\trowd \\cellx1000 \\pard \\intbl \\f0 \\cf17 \\clcbpat17 a\\cell \\row ");
+}
+
+TEST(RTFToDocParser, ColourWordsOfCapturedGroupsGetDocumentNumbers) {
+    // Colour 3 is the document's colour 1 (17 in the RTF written back);
+    // colour 5 is not numbered: foregrounds fall back to 0, backgrounds go.
+    struct Case {
+        const char* word;
+        const char* mapped;    // of colour 3
+        const char* unmapped;  // of colour 5
+    };
+    const Case cases[] = {
+        {"cf", "\\cf17 ", "\\cf0 "},
+        {"ulc", "\\ulc17 ", "\\ulc0 "},
+        {"chcfpat", "\\chcfpat17 ", "\\chcfpat0 "},
+        {"cfpat", "\\cfpat17 ", "\\cfpat0 "},
+        {"clcfpat", "\\clcfpat17 ", "\\clcfpat0 "},
+        {"clcfpatraw", "\\clcfpatraw17 ", "\\clcfpatraw0 "},
+        {"trcfpat", "\\trcfpat17 ", "\\trcfpat0 "},
+        {"tscellcfpat", "\\tscellcfpat17 ", "\\tscellcfpat0 "},
+        {"brdrcf", "\\brdrcf17 ", "\\brdrcf0 "},
+        {"pncf", "\\pncf17 ", "\\pncf0 "},
+        {"cb", "\\cb17 ", ""},
+        {"chcbpat", "\\chcbpat17 ", ""},
+        {"cbpat", "\\cbpat17 ", ""},
+        {"clcbpat", "\\clcbpat17 ", ""},
+        {"clcbpatraw", "\\clcbpatraw17 ", ""},
+        {"trcbpat", "\\trcbpat17 ", ""},
+        {"tscellcbpat", "\\tscellcbpat17 ", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string w3 = std::string("\\") + c.word + "3";
+        const std::string w5 = std::string("\\") + c.word + "5";
+        ObjectWriter w;
+        w.colors = {{3, 1}};
+        // Before "\intbl" (row and border definitions), inside a cell, in a
+        // footnote and in an annotation.
+        Result r = translate("{\\rtf1 \\trowd" + w3 + "\\cellx100\\pard\\intbl" + w5 +
+                                 " a\\cell\\row\\pard z{\\footnote" + w3 + w5 +
+                                 " n}{\\*\\annotation" + w3 + " c}}",
+                             w);
+        ASSERT_TRUE(r.ok) << c.word << " " << r.error;
+        ASSERT_EQ(w.tables.size(), 1u) << c.word;
+        EXPECT_EQ(w.tables[0], std::string("\\trowd ") + c.mapped + "\\cellx100 \\pard \\intbl " +
+                                   c.unmapped + "a\\cell \\row ")
+            << c.word;
+        ASSERT_EQ(w.notes.size(), 1u) << c.word;
+        EXPECT_EQ(w.notes[0], std::string("{\\footnote ") + c.mapped + c.unmapped + "n}") << c.word;
+        ASSERT_EQ(w.annotations.size(), 1u) << c.word;
+        EXPECT_EQ(w.annotations[0], std::string("{\\*\\annotation ") + c.mapped + "c}") << c.word;
+    }
+}
+
+TEST(RTFToDocParser, ColourWordsGivenBackAfterATableAreReadOnceAsBodyText) {
+    ObjectWriter w;
+    w.colors = {{3, 1}};
+    Result r = translate(std::string("{\\rtf1 ") + kRow + "\\pard\\cf3 after\\par}", w);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(w.tables.size(), 1u);
+    EXPECT_EQ(w.tables[0], "\\trowd \\cellx1000 \\cellx2000 \\pard \\intbl a\\cell b\\cell \\row ");
+    EXPECT_NE(std::find(w.calls.begin(), w.calls.end(), "setTextColor(3)"), w.calls.end())
+        << w.joined();
+}
+
+TEST(RTFToDocParser, NestedTableAndParagraphsInCellsGiveSeparatedPlainText) {
+    ObjectWriter w;
+    Result r = translate(
+        "{\\rtf1 \\trowd\\cellx5000\\cellx9000\\pard\\intbl\\itap1 In each\\par Cell.\\cell"
+        "\\pard\\intbl\\itap2 In1\\nestcell In2\\nestcell{\\*\\nesttableprops\\trowd"
+        "\\cellx100\\cellx200\\nestrow}{\\nonesttables In1 In2\\par}"
+        "\\pard\\intbl\\itap1 \\cell\\row\\pard after}",
+        w);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(w.tables.size(), 1u);
+    EXPECT_EQ(w.tableTexts[0], "In each Cell.\tIn1\tIn2\t\n\t\n");
+    EXPECT_NE(w.tables[0].find("{\\nonesttables In1 In2\\par }"), std::string::npos) << w.tables[0];
+    EXPECT_EQ(body(w).back(), "writeString(\"after\")");
+}
+
+TEST(RTFToDocParser, MacTableIsConvertedOnceAndWhatFollowsIsReadAsWritten) {
+    // Mac Roman 0xA8 is the registered sign, 0xAE in Windows-1252; \emdash
+    // is 0x97 there.
+    ObjectWriter w;
+    Result r = translate(
+        "{\\rtf1\\mac \\trowd\\cellx1000\\pard\\intbl R\\'a8 R\xa8\\emdash\\cell\\row"
+        "\\pard \\'a8 after\xa8}",
+        w);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(w.tables.size(), 1u);
+    EXPECT_EQ(w.tables[0], "\\trowd \\cellx1000 \\pard \\intbl R\\'ae R\xae\\emdash \\cell \\row ");
+    EXPECT_EQ(w.tableTexts[0], "R\xae R\xae\x97\t\n");
+    std::string text;
+    for (const auto& c : w.calls) {
+        if (c.rfind("writeString", 0) == 0) text += c;
+    }
+    // The body after the table is converted by the body's own reading, once.
+    EXPECT_EQ(text, "writeString(\"\\xAE after\\xAE\")") << w.joined();
 }
 
 TEST(RTFToDocParser, FormattingInsideATableReachesTheWriterOnlyAsItStandsAfter) {
@@ -521,11 +617,19 @@ TEST(RTFToDocParser, MacNoteTextIsConvertedOnce) {
     // Mac Roman 0x8E is e-acute, 0xE9 in Windows-1252: the raw byte and the
     // hex escape both reach the note's plain text as 0xE9.
     ObjectWriter w;
-    Result r = translate("{\\rtf1\\mac {\\footnote caf\\'8e caf\x8e}}", w);
+    // \emdash is 0x97 in Windows-1252.
+    Result r = translate("{\\rtf1\\mac {\\footnote caf\\'8e caf\x8e\\emdash}}", w);
     ASSERT_TRUE(r.ok) << r.error;
     ASSERT_EQ(w.notes.size(), 1u);
-    EXPECT_EQ(w.noteTexts[0], "caf\xE9 caf\xE9");
-    EXPECT_EQ(w.notes[0], "{\\footnote caf\\'8e caf\xE9}");
+    EXPECT_EQ(w.noteTexts[0], "caf\xE9 caf\xE9\x97");
+    EXPECT_EQ(w.notes[0], "{\\footnote caf\\'e9 caf\xE9\\emdash }");
+
+    ObjectWriter annotated;
+    r = translate("{\\rtf1\\mac {\\*\\annotation caf\\'8e caf\x8e}}", annotated);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(annotated.annotations.size(), 1u);
+    EXPECT_EQ(annotated.annotationTexts[0], "caf\xE9 caf\xE9");
+    EXPECT_EQ(annotated.annotations[0], "{\\*\\annotation caf\\'e9 caf\xE9}");
 }
 
 TEST(RTFToDocParser, FootnoteWhoseCaptureFailsEndsTheConversion) {
@@ -575,7 +679,9 @@ TEST(RTFToDocParser, PicturesAreNamedByBlipId) {
     ObjectWriter w;
     Result r = translate("{\\rtf1 a" + pict + pict + "{\\pict\\wmetafile8 0100}b}", w);
     ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_EQ(w.pictureNames, (std::vector<std::string>{"0123abcd", "0123abcd"}));
+    // The picture without an id is named by the digest of its two bytes.
+    EXPECT_EQ(w.pictureNames, (std::vector<std::string>{"0123abcd", "0123abcd",
+                                                        "25daad3d9e60b45043a70c4ab7d3b1c6"}));
     EXPECT_EQ(w.pictureData[0], "{\\pict " + pict.substr(6));
     EXPECT_EQ(body(w).back(), "writeString(\"b\")");
 
@@ -584,6 +690,40 @@ TEST(RTFToDocParser, PicturesAreNamedByBlipId) {
     ASSERT_TRUE(translate("{\\rtf1 {\\pict{\\*\\blipuid " + id + "}00}}", longName).ok);
     ASSERT_EQ(longName.pictureNames.size(), 1u);
     EXPECT_EQ(longName.pictureNames[0], id);
+}
+
+TEST(RTFToDocParser, PicturesWithoutAnIdAreNamedByTheDigestOfTheirBytes) {
+    // The digest of 89 50 4e 47 0d 0a: only the decoded bytes count, not the
+    // words, inner groups, case or line breaks of the hex text around them.
+    const std::string png = "8eece9cc616084e69299f7f1a53a6404";
+    struct Case {
+        const char* name;
+        const char* pict;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"NoId", "{\\pict\\pngblip\\picw10 89504e470d0a}", png},
+        {"EmptyId", "{\\pict{\\*\\blipuid }\\pngblip 89504e470d0a}", png},
+        {"IdWithoutDelimiter", "{\\pict{\\*\\blipuid}\\pngblip 89504e470d0a}", png},
+        {"LineBreaksAndUpperCase", "{\\pict\\pngblip\r\n8950\r\n4E47\n0D0A\r\n}", png},
+        {"PropertiesGroupLeftOut",
+         "{\\pict{\\*\\picprop{\\sp{\\sn a}{\\sv 12}}}\\pngblip 8950 4e47 0d0a}", png},
+        {"BinaryData", "{\\pict\\pngblip\\bin6 \x89PNG\r\n}", png},
+        {"OddDigitLeftOver", "{\\pict 89504e470d0a7}", png},
+        {"NoData", "{\\pict\\pngblip}", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"ShapeGivesThePicturesItHolds",
+         "{\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv {\\pict\\pngblip 8950}}}"
+         "{\\sp{\\sn fillBlip}{\\sv {\\pict 4e470d0a}}}}}",
+         png},
+        {"IdKept", "{\\pict{\\*\\blipuid 00ff}89504e470d0a}", "00ff"},
+    };
+    for (const Case& c : cases) {
+        ObjectWriter w;
+        Result r = translate(std::string("{\\rtf1 a") + c.pict + c.pict + "b}", w);
+        ASSERT_TRUE(r.ok) << c.name << " " << r.error;
+        EXPECT_EQ(w.pictureNames, (std::vector<std::string>{c.expected, c.expected})) << c.name;
+        EXPECT_EQ(body(w).back(), "writeString(\"b\")") << c.name;
+    }
 }
 
 TEST(RTFToDocParser, PictureWithAZeroByteEndsTheConversion) {

@@ -45,8 +45,21 @@ const ExtractCase kCases[] = {
     {"TextUnclosedGroupFails", extract<RTFToTextParser>, "{a", 3, "a"},
     {"TableRowOfTwoCells", extract<RTFTableTextExtractor>,
      "\\trowd\\cellx100\\cellx200\\pard\\intbl a\\cell b\\cell\\row", 0, "a\tb\t\n"},
-    {"TableParagraphInCellGivesNothing", extract<RTFTableTextExtractor>,
-     "\\trowd\\pard\\intbl a\\par b\\cell\\row\\trowd\\intbl c\\cell\\row", 0, "ab\t\nc\t\n"},
+    {"TableParagraphBetweenTextOfACellGivesOneSpace", extract<RTFTableTextExtractor>,
+     "\\trowd\\pard\\intbl In each\\par Cell.\\cell x\\par\\par y\\line z\\cell\\row", 0,
+     "In each Cell.\tx y z\t\n"},
+    {"TableParagraphAtACellsEdgesGivesNothing", extract<RTFTableTextExtractor>,
+     "\\trowd\\pard\\intbl\\par a\\par\\cell\\par\\row\\par\\trowd\\intbl c\\cell\\row\\par", 0,
+     "a\t\nc\t\n"},
+    // A nested table as word processors write it: its row end sits in the
+    // starred properties group, its fallback text in "\nonesttables".
+    {"TableNestedCellsAndRows", extract<RTFTableTextExtractor>,
+     "\\trowd\\cellx5000\\pard\\intbl\\itap1 Out\\cell\\pard\\intbl\\itap2 In1\\nestcell "
+     "In2\\nestcell{\\*\\nesttableprops\\trowd\\cellx100\\cellx200\\nestrow}"
+     "{\\nonesttables In1 In2\\par}\\pard\\intbl\\itap1 \\cell\\row",
+     0, "Out\tIn1\tIn2\t\n\t\n"},
+    {"TableOtherStarredGroupsStillSkipped", extract<RTFTableTextExtractor>,
+     "\\pard\\intbl a{\\*\\bkmkstart x}{\\*\\'41 y}{\\* z}b\\cell", 0, "ab\t"},
     {"NoteParagraphsBecomeLineFeeds", extract<RTFFnCommentExtractor>,
      "{\\footnote \\pard a\\par b\\line c}", 0, "a\nb\nc"},
     {"NoteKeepsAnnotationDropsBookmark", extract<RTFFnCommentExtractor>,
