@@ -401,8 +401,7 @@ int RTFToDocParser::handleIgnorableDestination(const RTFTokenKeyword& /*keyword*
     if (nameIs(word, "bkmkstart")) return readBookmark(word);
     if (nameIs(word, "annotation")) return readAnnotation();
     if (nameIs(word, "atnid")) return handleAnnotationId(word);
-    skipping = 1;
-    return kRtfOk;
+    return handleStarredWord(word);
 }
 
 int RTFToDocParser::handleDrawingObject(const RTFTokenKeyword& /*keyword*/) {

@@ -474,7 +474,34 @@ int RTFParser::handleDefaultFont(const RTFTokenKeyword& /*keyword*/, int value) 
 }
 
 int RTFParser::handleIgnorableDestination(const RTFTokenKeyword& /*keyword*/) {
+    int ch = input.get();
+    if (ch != '\\') {
+        input.unget(ch);
+        skipping = 1;
+        return kRtfOk;
+    }
+    RTFTokenKeyword word;
+    if (!readKeyword(word)) return kRtfSyntax;
+    return handleStarredWord(word);
+}
+
+// Writers star words that older readers do not know: the footnote, the field
+// result and formatting words mean what they mean unstarred. Only the other
+// destinations are skipped.
+int RTFParser::handleStarredWord(const RTFTokenKeyword& word) {
+    const std::string_view name(word.name(), word.nameLength());
+    const KeywordEntry* entry = findKeyword(name);
+    if (entry != nullptr && entry->destination == Destination::Footnote) return handleFootnote(word);
+    // The field result is the field's visible text; a character style is a
+    // word this reader does not apply.
+    if (name == "fldrslt" || name == "cs") return kRtfOk;
+    int result = kRtfOk;
+    if (applyKeyword(word, true, result)) return result;
     skipping = 1;
+    // Binary data right after the word is skipped as data, braces and all.
+    if (skipBinary && entry != nullptr && entry->bin && word.hasParameter()) {
+        return skipBinaryData(word.parameter()) ? kRtfOk : kRtfSyntax;
+    }
     return kRtfOk;
 }
 

@@ -127,8 +127,13 @@ public:
     // gets the inner value. Nonzero keeps the group open.
     virtual int onDestinationEnd(int /*skipping*/) { return 0; }
     virtual int handleUnknownKeyword(const RTFTokenKeyword& /*keyword*/) { return 0; }
-    // "\*": skips the rest of the group.
+    // "\*": reads the word after it (handleStarredWord); anything else skips
+    // the rest of the group.
     virtual int handleIgnorableDestination(const RTFTokenKeyword& keyword);
+    // The word after "\*": a footnote is read like an unstarred one, a field
+    // result and a character style word keep the group's text, a formatting
+    // word applies; any other word skips the rest of the group.
+    int handleStarredWord(const RTFTokenKeyword& word);
 
     // --- document formatting handlers (value = parameter or the keyword's default) ---
     virtual void handleDefaultLanguage(const RTFTokenKeyword& keyword, int value);

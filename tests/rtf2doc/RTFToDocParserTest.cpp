@@ -228,6 +228,35 @@ TEST(RTFToDocParser, StarredGroupsAreSkippedExceptDrawingObjects) {
         << w.joined();
 }
 
+// The plain text the writer was given, in order.
+std::string writtenText(const TraceWriter& w) {
+    std::string text;
+    for (const auto& c : w.calls) {
+        if (c.starts_with("writeString(\"")) text += c.substr(13, c.size() - 15);
+    }
+    return text;
+}
+
+// Starred forms of newer writers: footnotes and endnotes are notes, a field
+// result is text, a character style word keeps the group's text; other
+// starred groups are still skipped.
+TEST(RTFToDocParser, StarredNotesFieldResultsAndStyleWordsAreRead) {
+    ObjectWriter w;
+    Result r = translate(
+        "{\\rtf1 a{\\super\\chftn}{\\*\\footnote\\pard{\\super\\chftn} Note}b"
+        "{\\*\\footnote\\ftnalt\\pard End}c{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\*\\fldrslt link}} d"
+        "{\\b e\\*\\cs7 f}g{\\*\\shppict{\\pict P}}{\\nonshppict Q}{\\*\\generator R}}",
+        w);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(w.notes.size(), 2u);
+    EXPECT_EQ(w.notes[0], "{\\footnote \\pard {\\super \\chftn } Note}");
+    EXPECT_EQ(w.noteTexts[0], " Note");
+    EXPECT_EQ(w.notes[1], "{\\footnote \\ftnalt \\pard End}");
+    EXPECT_EQ(w.endnotes, (std::vector<bool>{false, true}));
+    EXPECT_EQ(writtenText(w), "abclink defgQ");
+    EXPECT_NE(std::find(w.calls.begin(), w.calls.end(), "setBold(1)"), w.calls.end());
+}
+
 TEST(RTFToDocParser, StyleSheetIsCapturedWithDocumentNumbers) {
     ObjectWriter w;
     w.fonts = {{3, 1}};

@@ -43,6 +43,8 @@ const ExtractCase kCases[] = {
     {"TextDropsFormattingAndDestinations",
      extract<RTFToTextParser>, "{\\fonttbl{\\f0 T;}}{\\b bold} \\i it\\tab x\\'e9\\par y", 0, "bold it\tx\xe9y"},
     {"TextUnclosedGroupFails", extract<RTFToTextParser>, "{a", 3, "a"},
+    {"NoteStarredFormsKeepTheirText", extract<RTFFnCommentExtractor>,
+     "{\\*\\footnote a{\\*\\cs7 b}{\\field{\\*\\fldinst x}{\\*\\fldrslt c}}{\\*\\shppict d}e}", 0, "abce"},
     {"TableRowOfTwoCells", extract<RTFTableTextExtractor>,
      "\\trowd\\cellx100\\cellx200\\pard\\intbl a\\cell b\\cell\\row", 0, "a\tb\t\n"},
     {"TableParagraphInCellGivesNothing", extract<RTFTableTextExtractor>,

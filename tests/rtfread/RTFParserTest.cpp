@@ -184,6 +184,11 @@ const TraceCase kTraceCases[] = {
     // Destinations.
     {"StarredGroupSkipped", "{\\*\\foo skip}{\\foo kept}", "text(kept)|", 0},
     {"FieldDeliversResultOnly", "{\\field{\\*\\fldinst HYPERLINK x}{\\fldrslt shown}}", "text(shown)|", 0},
+    {"StarredFieldResultIsText", "{\\field{\\*\\fldinst HYPERLINK x}{\\*\\fldrslt shown}}", "text(shown)|", 0},
+    {"StarredStyleKeepsTheRestOfTheGroup", "{\\b a\\*\\cs7 b}c", "bold(on)|text(a)|text(b)|bold(off)|text(c)|", 0},
+    {"StarredFormattingWordApplies", "{\\*\\i x}y", "italic(on)|text(x)|italic(off)|text(y)|", 0},
+    {"StarredUnknownWordSkipsTheGroup", "{\\*\\shppict a}{\\*\\annotation b}c", "text(c)|", 0},
+    {"StarredBinSkipsItsData", "{\\*\\bin2 }}x}y", "text(y)|", 0},
     {"BookmarkSkipped", "a{\\*\\bkmkstart bm}b", "text(a)|text(b)|", 0},
     {"HeaderSkippedWithItsWords", "{\\header \\b secret\\par}x", "text(x)|", 0},
     {"FontTableSkipped", "{\\fonttbl{\\f0 Times;}}x", "text(x)|", 0},
