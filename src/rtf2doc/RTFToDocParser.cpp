@@ -345,6 +345,10 @@ int RTFToDocParser::handleColorTable(const RTFTokenKeyword& /*keyword*/) {
         }
         // A group inside the table would leave the nesting unbalanced.
         if (ch == '{') return kRtfSyntax;
+        if (ch == '\\') {
+            ch = skipColorWord();
+            if (ch <= 0) continue;  // dropped, or the end read again above
+        }
         if (ch != ';') {
             if (entry.size() >= kMaxColorEntryLength) return kRtfSyntax;
             entry.push_back(static_cast<char>(ch));
@@ -360,6 +364,31 @@ int RTFToDocParser::handleColorTable(const RTFTokenKeyword& /*keyword*/) {
         }
         skipNext = false;
     }
+}
+
+// After a backslash in a colour entry. A control word other than \red,
+// \green and \blue (the theme words \caccentone, \ctint255 ...) is read
+// with its number and delimiter and dropped: answers 0. Otherwise the
+// backslash is kept (answered) and what follows it is read again; -1 at the
+// end of the input.
+int RTFToDocParser::skipColorWord() {
+    static constexpr std::size_t kLongestKept = 5;  // "green"
+    std::string name;
+    int ch = input.get();
+    while ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z')) {
+        if (name.size() <= kLongestKept) name.push_back(static_cast<char>(ch));
+        ch = input.get();
+    }
+    if (name.empty() || name == "red" || name == "green" || name == "blue") {
+        input.unget(ch);
+        input.giveBack(name);
+        return '\\';
+    }
+    if (ch == '-') ch = input.get();
+    while (ch >= '0' && ch <= '9') ch = input.get();
+    if (ch == -1) return -1;
+    if (ch != ' ') input.unget(ch);
+    return 0;
 }
 
 // --- style sheet, information ---
