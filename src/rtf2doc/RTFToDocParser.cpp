@@ -329,7 +329,11 @@ int RTFToDocParser::readFontEntry() {
 int RTFToDocParser::handleColorTable(const RTFTokenKeyword& /*keyword*/) {
     onColorTableBegin();
     int first = skipSpace();
-    if (first == -1) return kRtfEndOfInput;
+    // A table cut by the end of the input ends there; the parse closes its group.
+    if (first == -1) {
+        onColorTableEnd();
+        return kRtfOk;
+    }
     input.unget(first);
     // Without an empty first entry the first colour is dropped: colour 0
     // always means the default colour in the document.
@@ -337,7 +341,10 @@ int RTFToDocParser::handleColorTable(const RTFTokenKeyword& /*keyword*/) {
     std::string entry;
     for (;;) {
         int ch = input.get();
-        if (ch == -1) return kRtfEndOfInput;
+        if (ch == -1) {
+            onColorTableEnd();
+            return kRtfOk;
+        }
         if (isSpaceOrControl(ch)) continue;
         if (ch == '}') {
             onColorTableEnd();
@@ -486,7 +493,14 @@ int RTFToDocParser::captureGroup(std::string_view opening, std::string& rtf,
     RTFTokenKeyword word;
     for (;;) {
         int ch = input.get();
-        if (ch == -1) return kRtfEndOfInput;
+        if (ch == -1) {
+            // The input ends inside the group: it is closed there, with the
+            // groups open in it, and the parse ends as a cut file does.
+            for (int i = 0; i <= open; ++i) append("}");
+            closedAtEnd += open + 1;
+            open = -1;
+            return kRtfOk;
+        }
         if (ch == '\r' || ch == '\n' || ch == 0) continue;
         if (ch == '{') {
             ++open;
@@ -630,7 +644,16 @@ int RTFToDocParser::readTable(const RTFTokenKeyword& keyword, std::string& colle
     RTFTokenKeyword word;
     for (;;) {
         int ch = input.get();
-        if (ch == -1) return kRtfEndOfInput;
+        if (ch == -1) {
+            // The input ends inside the table: the groups open in it are
+            // closed and the table ends there, as at its enclosing "}".
+            for (; depth > startDepth; ++closedAtEnd) {
+                if (int rc = popGroup(false); rc != 0) return rc;
+                collected.push_back('}');
+            }
+            cut = collected.size();
+            break;
+        }
         if (ch == '\r' || ch == '\n' || ch == 0) continue;
         if (ch == '{') {
             if (int rc = pushGroup(false); rc != 0) return rc;

@@ -38,6 +38,7 @@ bool RTFParser::parse() {
     deliveredCharacter = character;
     deliveredParagraph = paragraph;
     defaultFont = 0;
+    closedAtEnd = 0;
 
     while (depth >= 0) {
         int ch = input.get();
@@ -45,10 +46,7 @@ bool RTFParser::parse() {
         switch (ch) {
             case -1:
                 (void)flushText();
-                if (depth > 0) {
-                    setParseError(kRtfUnclosedGroup);
-                    return false;
-                }
+                closeGroupsAtEnd();
                 return true;
             case '\r':
             case '\n':
@@ -57,6 +55,13 @@ bool RTFParser::parse() {
             case '\\':
                 if (textLength != 0) (void)flushText();
                 result = dispatchControl();
+                // A control word cut by the end of the input is dropped: the
+                // input ends before it.
+                if (result == kCutControlWord) {
+                    setParseError(kRtfOk);
+                    closeGroupsAtEnd();
+                    return true;
+                }
                 break;
             case '{':
                 if (textLength != 0) (void)flushText();
@@ -128,7 +133,7 @@ int RTFParser::plainText(int ch) {
 // --- control dispatch ---
 
 int RTFParser::dispatchControl() {
-    if (!readKeyword(token)) return kRtfSyntax;
+    if (!readKeyword(token)) return parseError() == kRtfEndOfInput ? kCutControlWord : kRtfSyntax;
     const KeywordEntry* entry = findKeyword(std::string_view(token.name(), token.nameLength()));
     if (skipping != 0) {
         // Binary data inside a skipped group is skipped too: its bytes may
@@ -370,6 +375,18 @@ int RTFParser::popGroup(bool notify) {
     groups.pop_back();
     --depth;
     return kRtfOk;
+}
+
+// Each group still open is closed as its "}" would close it, innermost
+// first, so that every handler sees its end. A handler that keeps its group
+// open cannot keep it here: the group is then closed without it.
+void RTFParser::closeGroupsAtEnd() {
+    while (depth > 0) {
+        if (popGroup(true) != kRtfOk && popGroup(false) != kRtfOk) break;
+        ++closedAtEnd;
+        deliverCharacterChanges();
+        deliverParagraphChanges();
+    }
 }
 
 void RTFParser::deliverCharacterChanges() {

@@ -94,8 +94,12 @@ public:
     RTFParser(InputStreamBuffer& input, bool translateSpecialCharacters, bool skipBinary);
     ~RTFParser() override;
 
-    // One call per object: true when the input was read to its end.
+    // One call per object: true when the input was read to its end. Groups
+    // still open there are closed (groupsClosedAtEnd counts them).
     [[nodiscard]] bool parse() override;
+    // The groups the last parse closed at the end of the input, none in a
+    // well-formed file.
+    int groupsClosedAtEnd() const { return closedAtEnd; }
 
     bool onText(const char* text, int length) override = 0;
 
@@ -305,6 +309,7 @@ protected:
     ParagraphProperties deliveredParagraph;
     int skipping = 0;  // 0 or 1: text dropped, keywords lexed and ignored
     int depth = 0;     // open groups
+    int closedAtEnd = 0;  // groups left open by the input (groupsClosedAtEnd)
     std::vector<SavedGroup> groups;  // innermost last
     const SpecialCharacterTable* specialTable = &kAnsiSpecialCharacters;
     RTFTokenKeyword token;
@@ -319,7 +324,10 @@ private:
         setParseError(result);
         return false;
     }
+    // dispatchControl's answer for a control word cut by the end of the input.
+    static constexpr int kCutControlWord = -2;
     int plainText(int ch);
+    void closeGroupsAtEnd();
     int dispatchControl();
     int dispatchDestination(int destination, const RTFTokenKeyword& keyword);
     void callFormattingHandler(int handler, const RTFTokenKeyword& keyword, int value);

@@ -110,7 +110,7 @@ TEST(RTFToDocParser, RefusedBeginDocumentReadsNothing) {
 
 TEST(RTFToDocParser, FailedParseDoesNotEndTheDocument) {
     TraceWriter w;
-    EXPECT_FALSE(translate("{\\rtf1 text", w).ok);
+    EXPECT_FALSE(translate("{\\rtf1 text\\'zz", w).ok);
     EXPECT_EQ(std::count(w.calls.begin(), w.calls.end(), "endDocument()"), 0);
 }
 
@@ -309,6 +309,34 @@ TEST(RTFToDocParser, StarredNotesFieldResultsAndStyleWordsAreRead) {
     EXPECT_EQ(w.endnotes, (std::vector<bool>{false, true}));
     EXPECT_EQ(writtenText(w), "abclink defgQ");
     EXPECT_NE(std::find(w.calls.begin(), w.calls.end(), "setBold(1)"), w.calls.end());
+}
+
+// A file cut inside a note, a table or the colour table keeps what it holds:
+// the groups open there are closed, the objects stored whole.
+TEST(RTFToDocParser, GroupsCutByTheEndOfTheInputAreClosed) {
+    {
+        ObjectWriter w;
+        Result r = translate("{\\rtf1 a{\\footnote \\pard note{\\b bold", w);
+        ASSERT_TRUE(r.ok) << r.error;
+        ASSERT_EQ(w.notes.size(), 1u);
+        EXPECT_EQ(w.notes[0], "{\\footnote \\pard note{\\b bold}}");
+        EXPECT_EQ(w.noteTexts[0], "notebold");
+        EXPECT_EQ(w.calls.back(), "endDocument()");
+    }
+    {
+        ObjectWriter w;
+        Result r = translate("{\\rtf1 \\trowd\\cellx1000\\pard\\intbl x\\cell{\\b y", w);
+        ASSERT_TRUE(r.ok) << r.error;
+        ASSERT_EQ(w.tables.size(), 1u);
+        EXPECT_EQ(w.tables[0], "\\trowd \\cellx1000 \\pard \\intbl x\\cell {\\b y}");
+        EXPECT_EQ(w.tableTexts[0], "x\ty");
+    }
+    for (const char* rtf : {"{\\rtf1{\\colortbl;\\red1\\green2\\blue3;\\red4", "{\\rtf1{\\colortbl;\\red1\\green2\\blue3;\\ctint"}) {
+        TraceWriter w;
+        Result r = translate(rtf, w);
+        ASSERT_TRUE(r.ok) << rtf << " " << r.error;
+        EXPECT_EQ(body(w), (Calls{"beginColorTable()", "addColor(1, 2, 3)", "endColorTable()"})) << rtf;
+    }
 }
 
 TEST(RTFToDocParser, StyleSheetIsCapturedWithDocumentNumbers) {
