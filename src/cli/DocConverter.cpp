@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "cli/CommandLine.h"
 #include "doc/DocHeaderRecord.h"
@@ -193,6 +194,10 @@ ExitCode DocConverter::toDatabase(const RtfToDocOptions& options) {
             return report->fail(ExitCode::WriteFailed, outputPath, "the document could not be written");
         }
         return report->fail(ExitCode::ParseFailed, inputPath, parseFailure(parser.parseError()));
+    }
+    if (int open = parser.groupsClosedAtEnd(); open > 0) {
+        report->warn(inputPath, "input closed early: " + std::to_string(open) +
+                                    (open == 1 ? " group" : " groups") + " left open, closed at its end");
     }
 
     if (!options.keepSideRecords && !options.preserveStylesheet && !preservePictures &&

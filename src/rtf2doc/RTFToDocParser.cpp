@@ -449,7 +449,11 @@ int RTFToDocParser::readFontEntry() {
 int RTFToDocParser::handleColorTable(const RTFTokenKeyword& /*keyword*/) {
     onColorTableBegin();
     int first = skipSpace();
-    if (first == -1) return kRtfEndOfInput;
+    // A table cut by the end of the input ends there; the parse closes its group.
+    if (first == -1) {
+        onColorTableEnd();
+        return kRtfOk;
+    }
     input.unget(first);
     // Without an empty first entry the first colour is dropped: colour 0
     // always means the default colour in the document.
@@ -457,7 +461,10 @@ int RTFToDocParser::handleColorTable(const RTFTokenKeyword& /*keyword*/) {
     std::string entry;
     for (;;) {
         int ch = input.get();
-        if (ch == -1) return kRtfEndOfInput;
+        if (ch == -1) {
+            onColorTableEnd();
+            return kRtfOk;
+        }
         if (isSpaceOrControl(ch)) continue;
         if (ch == '}') {
             onColorTableEnd();
@@ -465,6 +472,10 @@ int RTFToDocParser::handleColorTable(const RTFTokenKeyword& /*keyword*/) {
         }
         // A group inside the table would leave the nesting unbalanced.
         if (ch == '{') return kRtfSyntax;
+        if (ch == '\\') {
+            ch = skipColorWord();
+            if (ch <= 0) continue;  // dropped, or the end read again above
+        }
         if (ch != ';') {
             if (entry.size() >= kMaxColorEntryLength) return kRtfSyntax;
             entry.push_back(static_cast<char>(ch));
@@ -480,6 +491,31 @@ int RTFToDocParser::handleColorTable(const RTFTokenKeyword& /*keyword*/) {
         }
         skipNext = false;
     }
+}
+
+// After a backslash in a colour entry. A control word other than \red,
+// \green and \blue (the theme words \caccentone, \ctint255 ...) is read
+// with its number and delimiter and dropped: answers 0. Otherwise the
+// backslash is kept (answered) and what follows it is read again; -1 at the
+// end of the input.
+int RTFToDocParser::skipColorWord() {
+    static constexpr std::size_t kLongestKept = 5;  // "green"
+    std::string name;
+    int ch = input.get();
+    while ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z')) {
+        if (name.size() <= kLongestKept) name.push_back(static_cast<char>(ch));
+        ch = input.get();
+    }
+    if (name.empty() || name == "red" || name == "green" || name == "blue") {
+        input.unget(ch);
+        input.giveBack(name);
+        return '\\';
+    }
+    if (ch == '-') ch = input.get();
+    while (ch >= '0' && ch <= '9') ch = input.get();
+    if (ch == -1) return -1;
+    if (ch != ' ') input.unget(ch);
+    return 0;
 }
 
 // --- style sheet, information ---
@@ -521,8 +557,7 @@ int RTFToDocParser::handleIgnorableDestination(const RTFTokenKeyword& /*keyword*
     if (nameIs(word, "bkmkstart")) return readBookmark(word);
     if (nameIs(word, "annotation")) return readAnnotation();
     if (nameIs(word, "atnid")) return handleAnnotationId(word);
-    skipping = 1;
-    return kRtfOk;
+    return handleStarredWord(word);
 }
 
 int RTFToDocParser::handleDrawingObject(const RTFTokenKeyword& /*keyword*/) {
@@ -578,7 +613,14 @@ int RTFToDocParser::captureGroup(std::string_view opening, std::string& rtf,
     RTFTokenKeyword word;
     for (;;) {
         int ch = input.get();
-        if (ch == -1) return kRtfEndOfInput;
+        if (ch == -1) {
+            // The input ends inside the group: it is closed there, with the
+            // groups open in it, and the parse ends as a cut file does.
+            for (int i = 0; i <= open; ++i) append("}");
+            closedAtEnd += open + 1;
+            open = -1;
+            return kRtfOk;
+        }
         if (ch == '\r' || ch == '\n' || ch == 0) continue;
         if (ch == '{') {
             ++open;
@@ -733,7 +775,16 @@ int RTFToDocParser::readTable(const RTFTokenKeyword& keyword, std::string& colle
     RTFTokenKeyword word;
     for (;;) {
         int ch = input.get();
-        if (ch == -1) return kRtfEndOfInput;
+        if (ch == -1) {
+            // The input ends inside the table: the groups open in it are
+            // closed and the table ends there, as at its enclosing "}".
+            for (; depth > startDepth; ++closedAtEnd) {
+                if (int rc = popGroup(false); rc != 0) return rc;
+                collected.push_back('}');
+            }
+            cut = collected.size();
+            break;
+        }
         if (ch == '\r' || ch == '\n' || ch == 0) continue;
         if (ch == '{') {
             if (int rc = pushGroup(false); rc != 0) return rc;

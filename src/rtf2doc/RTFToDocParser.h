@@ -131,6 +131,7 @@ private:
     static constexpr std::size_t kMaxColorEntryLength = 62;
 
     int readFontEntry();
+    int skipColorWord();
     int skipNestedGroup();
     // Drops raw input up to the brace that closes the current group, which
     // the parser's state already left; openGroups groups are open inside it.

@@ -12,15 +12,15 @@ int RTFFnCommentExtractor::handleParagraphEnd(const RTFTokenKeyword& /*keyword*/
 // The note's own text is wanted: the group is read, not skipped.
 int RTFFnCommentExtractor::handleFootnote(const RTFTokenKeyword& /*keyword*/) { return kRtfOk; }
 
-// Reads the word after "\*": an annotation's text is kept, every other starred
-// group is skipped. The word is consumed here, not dispatched.
+// Reads the word after "\*": an annotation's text is kept, the other words
+// go to handleStarredWord.
 int RTFFnCommentExtractor::handleIgnorableDestination(const RTFTokenKeyword& /*keyword*/) {
     int ch = input.get();
     if (ch == '\\') {
         RTFTokenKeyword word;
         if (!readKeyword(word)) return kRtfSyntax;
-        skipping = std::strcmp(word.name(), "annotation") == 0 ? 0 : 1;
-        return kRtfOk;
+        if (std::strcmp(word.name(), "annotation") == 0) return kRtfOk;
+        return handleStarredWord(word);
     }
     input.unget(ch);
     skipping = 1;

@@ -5,7 +5,8 @@
 namespace vel {
 
 // The plain text of a footnote or annotation: LF for every paragraph mark;
-// footnote and annotation groups are read, other starred groups skipped.
+// footnote and annotation groups are read, other starred destinations
+// skipped (RTFParser::handleStarredWord).
 class RTFFnCommentExtractor : public RTFToTextParser {
 public:
     using RTFToTextParser::RTFToTextParser;

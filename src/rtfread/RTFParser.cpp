@@ -51,6 +51,7 @@ bool RTFParser::parse() {
         document.charset = kCharsetMac;
         onCharset(kCharsetMac);
     }
+    closedAtEnd = 0;
 
     while (depth >= 0) {
         int ch = input.get();
@@ -58,10 +59,7 @@ bool RTFParser::parse() {
         switch (ch) {
             case -1:
                 (void)flushText();
-                if (depth > 0) {
-                    setParseError(kRtfUnclosedGroup);
-                    return false;
-                }
+                closeGroupsAtEnd();
                 return true;
             case '\r':
             case '\n':
@@ -70,6 +68,13 @@ bool RTFParser::parse() {
             case '\\':
                 if (textLength != 0) (void)flushText();
                 result = dispatchControl();
+                // A control word cut by the end of the input is dropped: the
+                // input ends before it.
+                if (result == kCutControlWord) {
+                    setParseError(kRtfOk);
+                    closeGroupsAtEnd();
+                    return true;
+                }
                 break;
             case '{':
                 if (textLength != 0) (void)flushText();
@@ -145,7 +150,7 @@ int RTFParser::plainText(int ch) {
 // --- control dispatch ---
 
 int RTFParser::dispatchControl() {
-    if (!readKeyword(token)) return kRtfSyntax;
+    if (!readKeyword(token)) return parseError() == kRtfEndOfInput ? kCutControlWord : kRtfSyntax;
     const KeywordEntry* entry = findKeyword(std::string_view(token.name(), token.nameLength()));
     if (substituteLeft > 0 && skipping == 0) {
         // A word, symbol or hex escape is one substitute character; \binN
@@ -404,6 +409,18 @@ int RTFParser::popGroup(bool notify) {
     --depth;
     if (depth < fontTableDepth) fontTableDepth = 0;
     return kRtfOk;
+}
+
+// Each group still open is closed as its "}" would close it, innermost
+// first, so that every handler sees its end. A handler that keeps its group
+// open cannot keep it here: the group is then closed without it.
+void RTFParser::closeGroupsAtEnd() {
+    while (depth > 0) {
+        if (popGroup(true) != kRtfOk && popGroup(false) != kRtfOk) break;
+        ++closedAtEnd;
+        deliverCharacterChanges();
+        deliverParagraphChanges();
+    }
 }
 
 void RTFParser::deliverCharacterChanges() {
@@ -670,7 +687,34 @@ int RTFParser::handleDefaultFont(const RTFTokenKeyword& /*keyword*/, int value) 
 }
 
 int RTFParser::handleIgnorableDestination(const RTFTokenKeyword& /*keyword*/) {
+    int ch = input.get();
+    if (ch != '\\') {
+        input.unget(ch);
+        skipping = 1;
+        return kRtfOk;
+    }
+    RTFTokenKeyword word;
+    if (!readKeyword(word)) return kRtfSyntax;
+    return handleStarredWord(word);
+}
+
+// Writers star words that older readers do not know: the footnote, the field
+// result and formatting words mean what they mean unstarred. Only the other
+// destinations are skipped.
+int RTFParser::handleStarredWord(const RTFTokenKeyword& word) {
+    const std::string_view name(word.name(), word.nameLength());
+    const KeywordEntry* entry = findKeyword(name);
+    if (entry != nullptr && entry->destination == Destination::Footnote) return handleFootnote(word);
+    // The field result is the field's visible text; a character style is a
+    // word this reader does not apply.
+    if (name == "fldrslt" || name == "cs") return kRtfOk;
+    int result = kRtfOk;
+    if (applyKeyword(word, true, result)) return result;
     skipping = 1;
+    // Binary data right after the word is skipped as data, braces and all.
+    if (skipBinary && entry != nullptr && entry->bin && word.hasParameter()) {
+        return skipBinaryData(word.parameter()) ? kRtfOk : kRtfSyntax;
+    }
     return kRtfOk;
 }
 

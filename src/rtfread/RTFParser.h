@@ -96,8 +96,12 @@ public:
     RTFParser(InputStreamBuffer& input, bool translateSpecialCharacters, bool skipBinary);
     ~RTFParser() override;
 
-    // One call per object: true when the input was read to its end.
+    // One call per object: true when the input was read to its end. Groups
+    // still open there are closed (groupsClosedAtEnd counts them).
     [[nodiscard]] bool parse() override;
+    // The groups the last parse closed at the end of the input, none in a
+    // well-formed file.
+    int groupsClosedAtEnd() const { return closedAtEnd; }
 
     bool onText(const char* text, int length) override = 0;
 
@@ -129,8 +133,13 @@ public:
     // gets the inner value. Nonzero keeps the group open.
     virtual int onDestinationEnd(int /*skipping*/) { return 0; }
     virtual int handleUnknownKeyword(const RTFTokenKeyword& /*keyword*/) { return 0; }
-    // "\*": skips the rest of the group.
+    // "\*": reads the word after it (handleStarredWord); anything else skips
+    // the rest of the group.
     virtual int handleIgnorableDestination(const RTFTokenKeyword& keyword);
+    // The word after "\*": a footnote is read like an unstarred one, a field
+    // result and a character style word keep the group's text, a formatting
+    // word applies; any other word skips the rest of the group.
+    int handleStarredWord(const RTFTokenKeyword& word);
 
     // --- document formatting handlers (value = parameter or the keyword's default) ---
     virtual void handleDefaultLanguage(const RTFTokenKeyword& keyword, int value);
@@ -323,6 +332,7 @@ protected:
     ParagraphProperties deliveredParagraph;
     int skipping = 0;  // 0 or 1: text dropped, keywords lexed and ignored
     int depth = 0;     // open groups
+    int closedAtEnd = 0;  // groups left open by the input (groupsClosedAtEnd)
     std::vector<SavedGroup> groups;  // innermost last
     const SpecialCharacterTable* specialTable = &kAnsiSpecialCharacters;
     RTFTokenKeyword token;
@@ -347,6 +357,8 @@ private:
         setParseError(result);
         return false;
     }
+    // dispatchControl's answer for a control word cut by the end of the input.
+    static constexpr int kCutControlWord = -2;
     int plainText(int ch);
     // \u, \uc, \upr and \ansicpg: the word's result, or -1 for another word.
     int encodingWord();
@@ -356,6 +368,7 @@ private:
     int readUnicodeAlternative();
     // In a skipped font table: a \fN or \fcharsetN word is remembered.
     void noteFontWord();
+    void closeGroupsAtEnd();
     int dispatchControl();
     int dispatchDestination(int destination, const RTFTokenKeyword& keyword);
     void callFormattingHandler(int handler, const RTFTokenKeyword& keyword, int value);

@@ -48,6 +48,8 @@ const std::map<std::string, std::string> kKnownDifferences = {
     {"phprtflite_image_strings.rtf", "a paragraph break is added after a table"},
     {"rtf2xml_old3_from_web.rtf", "a paragraph break is added after a table"},
     {"rtf2xml_toc_mac.rtf", "the outline level of a paragraph is lost"},
+    {"pandoc_heading.rtf", "the outline level of a paragraph is lost"},
+    {"rpk_text_conversion.rtf", "the outline level of a paragraph is lost"},
     {"rtfpipe_issue23.rtf", "line spacing of 1.5 lines (\\sl360\\slmult1) comes back as at least 18 points"},
     {"rtfpipe_issue34.rtf", "a paragraph break is added after a table"},
     {"rtfpipe_issue35.rtf", "page break before of a paragraph without text is lost"},
@@ -55,6 +57,7 @@ const std::map<std::string, std::string> kKnownDifferences = {
     {"rtfpipe_issue50.rtf", "a paragraph break is added after a table"},
     {"rtfpipe_issue52_fromhtml.rtf", "font numbers change: a font is left out of the second table"},
     {"tika_bold_plain.rtf", "page break before of a paragraph without text is lost"},
+    {"tika_various.rtf", "line spacing of 1.15 lines (\\sl276\\slmult1) comes back as at least 12 points"},
     {"tika_japanese.rtf", "font numbers change: a font is left out of the second table"},
 };
 

@@ -129,11 +129,11 @@ struct FailureCase {
 void makeInputs(const TempDir& dir) {
     writeFile(dir.file("notes.txt"), "plain notes, not a document\n");
     writeFile(dir.file("small.rtf"), kSmallRtf);
-    writeFile(dir.file("cut.rtf"), "{\\rtf1 unclosed {group");
+    writeFile(dir.file("bad.rtf"), "{\\rtf1 a bad escape \\'zz}");
     writeFile(dir.file("deep.rtf"), "{\\rtf1 " + std::string(200000, '{'));
     writeFile(dir.file("big.rtf"), "{\\rtf1 " + words(40000, 1) + "}");
     writeFile(dir.file("picture.rtf"), pictureRtf(20000));
-    for (const char* name : {"keep.rtf", "keep.pdb", "keep.dat", "cut.pdb"}) writeFile(dir.file(name), kKeep);
+    for (const char* name : {"keep.rtf", "keep.pdb", "keep.dat", "bad.pdb"}) writeFile(dir.file(name), kKeep);
     fs::create_directory(dir.path() / "sub");
     RunResult made = run({"-n", "big.rtf", "sub/big.pdb", "Big"}, dir.path());
     ASSERT_EQ(made.status, 0) << made.out << made.err;
@@ -144,7 +144,7 @@ const FailureCase kFailures[] = {
     {"MissingDocumentToRtf", {"-d", "missing.pdb", "keep.rtf"}, 2},
     {"MissingRtf", {"missing.rtf", "keep.pdb", "T"}, 1},
     {"NotRtf", {"notes.txt", "keep.pdb", "T"}, 1},
-    {"UnclosedGroup", {"cut.rtf", "keep.pdb", "T"}, 5},
+    {"BadEscape", {"bad.rtf", "keep.pdb", "T"}, 5},
     {"NestingTooDeep", {"deep.rtf", "keep.pdb", "T"}, 5},
     {"EmptyTitle", {"small.rtf", "keep.pdb", ""}, 4},
     {"FullDiskDocument", {"-n", "big.rtf", "keep.pdb", "T"}, 4, {8192}},
@@ -156,7 +156,7 @@ const FailureCase kFailures[] = {
     {"FolderIsAFile", {"small.rtf", "notes.txt/out.pdb", "T"}, 2},
     {"RtfIntoMissingFolder", {"-d", "sub/big.pdb", "nowhere/out.rtf"}, 2},
     {"OutputIsAFolder", {"small.rtf", "sub", "T"}, 2},
-    {"BatchOfBrokenFiles", {"cut.rtf", "deep.rtf"}, 1},
+    {"BatchOfBrokenFiles", {"bad.rtf", "deep.rtf"}, 1},
     {"BatchRunOutOfSpace", {"-n", "big.rtf"}, 1, {8192}},
 };
 

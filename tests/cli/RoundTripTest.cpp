@@ -2,6 +2,7 @@
 // that our own parser and an independent reader accept, with the words of the
 // original in the same order. PalmDOC files of the corpus convert to RTF
 // whose text is their source text.
+#include <cctype>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -96,6 +97,20 @@ bool wellFormed(const std::string& rtf) {
     for (size_t i = 0; i < rtf.size(); ++i) {
         char c = rtf[i];
         if (c == '\\') {
+            // \binN: N raw bytes that may hold braces.
+            auto digit = [&](size_t at) {
+                return at < rtf.size() && std::isdigit(static_cast<unsigned char>(rtf[at])) != 0;
+            };
+            if (rtf.compare(i + 1, 3, "bin") == 0 && digit(i + 4)) {
+                size_t end = i + 4;
+                size_t n = 0;
+                while (digit(end) && n < (1u << 30)) {
+                    n = n * 10 + static_cast<size_t>(rtf[end++] - '0');
+                }
+                if (end < rtf.size() && rtf[end] == ' ') ++end;
+                i = end + n - 1;
+                continue;
+            }
             ++i;
         } else if (c == '{') {
             ++depth;

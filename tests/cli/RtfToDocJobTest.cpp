@@ -146,8 +146,8 @@ TEST(RtfToDocJob, UnwritableOutputAndBrokenRtf) {
     writeFile(dir.file("a.rtf"), kSmallRtf);
     EXPECT_EQ(convert(dir.file("a.rtf"), dir.file("no/such/dir/a.pdb")), ExitCode::CannotOpen);
 
-    writeFile(dir.file("cut.rtf"), "{\\rtf1 unclosed {group");
-    EXPECT_EQ(convert(dir.file("cut.rtf"), dir.file("cut.pdb")), ExitCode::ParseFailed);
+    writeFile(dir.file("bad.rtf"), "{\\rtf1 a bad escape \\'zz}");
+    EXPECT_EQ(convert(dir.file("bad.rtf"), dir.file("bad.pdb")), ExitCode::ParseFailed);
 }
 
 TEST(RtfToDocJob, WriteFailingOnlyAtFlushIsNotSuccess) {
@@ -171,7 +171,7 @@ TEST(RtfToDocJob, RefusedSideBlockIsNoParseError) {
     };
     const Case cases[] = {
         {"StyleSheetRefused", "{\\rtf1{\\stylesheet{\\s0 Normal;}}text}", kRtfOk},
-        {"UnclosedGroup", "{\\rtf1{\\stylesheet{\\s0 Normal;}} unclosed {group", kRtfUnclosedGroup},
+        {"BadEscape", "{\\rtf1{\\stylesheet{\\s0 Normal;}} a bad escape \\'zz}", kRtfSyntax},
     };
     for (const Case& c : cases) {
         std::string text = c.rtf;

@@ -87,6 +87,40 @@ TEST(Velconv, BatchRecipeConvertsWhatItCanAndNamesTheRest) {
     EXPECT_EQ(direct.status, 1);
 }
 
+// A file cut before its last braces converts (status 0) with what it holds;
+// a warning names it and the groups left open, for a file, standard input
+// and each file of a batch.
+TEST(Velconv, FileCutBeforeItsLastBracesConvertsWithAWarning) {
+    test::TempDir dir;
+    test::writeFile(dir.file("cut.rtf"), "{\\rtf1\\ansi Hello.\\par{\\b world");
+    test::writeFile(dir.file("one.rtf"), "{\\rtf1\\ansi Last line.\\par");
+    test::writeFile(dir.file("tika.rtf"), test::readFile(VEL_CORPUS_DIR "/tika_bin_control_word.rtf"));
+    struct Case { const char* name; const char* command; const char* err; };
+    const Case cases[] = {
+        {"file", "\"$VELCONV\" cut.rtf cut.pdb T",
+         "velconv: cut.rtf: warning: input closed early: 2 groups left open, closed at its end\n"},
+        {"standard input", "\"$VELCONV\" - stdin.pdb T < cut.rtf",
+         "velconv: -: warning: input closed early: 2 groups left open, closed at its end\n"},
+        {"batch", "\"$VELCONV\" --batch one.rtf tika.rtf",
+         "velconv: one.rtf: warning: input closed early: 1 group left open, closed at its end\n"
+         "velconv: tika.rtf: warning: input closed early: 2 groups left open, closed at its end\n"},
+    };
+    for (const Case& c : cases) {
+        ProgramRun r = runIn(dir, c.command);
+        EXPECT_EQ(r.status, 0) << c.name;
+        EXPECT_EQ(r.out, "") << c.name;
+        EXPECT_EQ(r.err, c.err) << c.name;
+    }
+    for (const char* doc : {"cut.pdb", "stdin.pdb"}) {
+        ProgramRun back = runIn(dir, std::string("\"$VELCONV\" -d ") + doc + " -");
+        EXPECT_EQ(back.status, 0) << doc;
+        EXPECT_NE(back.out.find("Hello."), std::string::npos) << doc;
+        EXPECT_NE(back.out.find("world"), std::string::npos) << doc;
+    }
+    EXPECT_NE(runIn(dir, "\"$VELCONV\" -d one.pdb -").out.find("Last line."), std::string::npos);
+    EXPECT_EQ(test::readFile(dir.file("tika.pdb")).substr(60, 8), "VrchVelm");
+}
+
 // Every failure keeps its line for scripts on standard output and names the
 // file and the reason on standard error, with the system's words where the
 // system gave the reason.
@@ -97,8 +131,7 @@ TEST(Velconv, NamesTheFileAndTheReasonOfEachFailure) {
          "velconv: missing.rtf: cannot be read: No such file or directory\n"},
         {"not RTF", "\"$VELCONV\" plain.txt o.pdb T", 1,
          "velconv: plain.txt: not an RTF file (its first bytes hold no \\rtf)\n"},
-        {"parse failure", "\"$VELCONV\" cut.rtf o.pdb T", 5,
-         "velconv: cut.rtf: the RTF could not be parsed: it ends before all its groups are closed\n"},
+        {"parse failure", "\"$VELCONV\" bad.rtf o.pdb T", 5, "velconv: bad.rtf: the RTF could not be parsed\n"},
         {"output folder missing", "\"$VELCONV\" a.rtf no/o.pdb T", 2,
          "velconv: no/o.pdb: cannot be written: No such file or directory\n"},
         {"not a document", "\"$VELCONV\" -d plain.txt o.rtf", 3,
@@ -115,7 +148,7 @@ TEST(Velconv, NamesTheFileAndTheReasonOfEachFailure) {
     test::TempDir dir;
     test::writeFile(dir.file("a.rtf"), kRtf);
     test::writeFile(dir.file("plain.txt"), "plain text, long enough to be read as a header of some kind or other");
-    test::writeFile(dir.file("cut.rtf"), "{\\rtf1\\ansi Hello.\\par");
+    test::writeFile(dir.file("bad.rtf"), "{\\rtf1\\ansi Hello.\\'zz\\par}");
     ASSERT_EQ(runIn(dir, "\"$VELCONV\" a.rtf a.pdb A").status, 0);
     for (const Case& c : cases) {
         ProgramRun r = runIn(dir, c.command);
@@ -178,8 +211,8 @@ TEST(Velconv, DashFailuresKeepStandardOutputClean) {
     const Case cases[] = {
         {"not RTF from a pipe", "printf 'plain text' | \"$VELCONV\" - o.pdb T", 1, "Error processing files (1)\n",
          "velconv: -: not an RTF file (its first bytes hold no \\rtf)\n"},
-        {"parse failure to standard output", "\"$VELCONV\" cut.rtf - T", 5, "",
-         "velconv: cut.rtf: the RTF could not be parsed: it ends before all its groups are closed\n"
+        {"parse failure to standard output", "\"$VELCONV\" bad.rtf - T", 5, "",
+         "velconv: bad.rtf: the RTF could not be parsed\n"
          "Error processing files (5)\n"},
         {"not a document from a pipe", "printf 'plain text' | \"$VELCONV\" -d - -", 3, "",
          "velconv: -: not a readable document database (a Velmora document or a plain PalmDOC file)\n"
@@ -191,7 +224,7 @@ TEST(Velconv, DashFailuresKeepStandardOutputClean) {
     };
     test::TempDir dir;
     test::writeFile(dir.file("a.rtf"), kRtf);
-    test::writeFile(dir.file("cut.rtf"), "{\\rtf1\\ansi Hello.\\par");
+    test::writeFile(dir.file("bad.rtf"), "{\\rtf1\\ansi Hello.\\'zz\\par}");
     for (const Case& c : cases) {
         ProgramRun r = runIn(dir, c.command);
         EXPECT_EQ(r.status, c.status) << c.name;

@@ -153,8 +153,21 @@ std::vector<HostileCase> rtfCases() {
         {"HugeRunOfText",
          [bigText](const TempDir& d) { return fromRtf(d, "{\\rtf1 " + Bytes(bigText, 'a') + "}"); },
          Expect::Success},
+        // Groups open at the end are closed there: the file converts.
         {"UnclosedGroupAtEnd", [](const TempDir& d) { return fromRtf(d, "{\\rtf1 {\\b bold"); },
-         Expect::AnyStatus},
+         Expect::Success},
+        {"NinetyThousandGroupsOpenAtEnd",
+         [](const TempDir& d) {
+             Bytes rtf = "{\\rtf1 ";
+             for (int i = 0; i < 90000; ++i) rtf += "{\\b x";
+             return fromRtf(d, rtf);
+         },
+         Expect::Success},
+        {"FootnoteAndTableOpenAtEnd",
+         [](const TempDir& d) {
+             return fromRtf(d, "{\\rtf1 a{\\footnote b\\par{\\i c{\\b d}}}\\trowd\\cellx100\\pard\\intbl e{\\b f");
+         },
+         Expect::Success},
         {"FontTableWithoutEnd",
          [](const TempDir& d) { return fromRtf(d, "{\\rtf1{\\fonttbl{\\f0\\fswiss " + Bytes(70000, 'A')); },
          Expect::AnyStatus},
@@ -354,6 +367,29 @@ INSTANTIATE_TEST_SUITE_P(Rtf, HostileInput, testing::ValuesIn(rtfCases()),
                          [](const auto& info) { return info.param.name; });
 INSTANTIATE_TEST_SUITE_P(Document, HostileInput, testing::ValuesIn(documentCases()),
                          [](const auto& info) { return info.param.name; });
+
+// Every prefix of RTF files with notes and tables converts with what it holds
+// or, cut inside a font table, a picture or binary data, is refused (5).
+TEST(HostileInput, TruncatedRtfConvertsOrIsRefusedCleanly) {
+    std::vector<std::pair<std::string, Bytes>> files = {{"sample", readFile(VEL_SOURCE_DIR "/examples/sample.rtf")}};
+    for (const char* name : {"gen_lo_notes.rtf", "gen_pandoc_notes.rtf"}) {
+        files.emplace_back(name, readFile(std::string(VEL_CORPUS_DIR) + "/" + name));
+    }
+    for (const auto& [name, bytes] : files) {
+        ASSERT_FALSE(bytes.empty()) << name;
+        int converted = 0;
+        int tried = 0;
+        for (std::size_t n = 8; n < bytes.size(); n += 61, ++tried) {
+            TempDir dir;
+            Outcome o = runVelconv(fromRtf(dir, bytes.substr(0, n)));
+            ASSERT_TRUE(o.exited && !o.timedOut) << name << " cut at " << n << ": signal " << o.signal;
+            EXPECT_TRUE(o.status == 0 || o.status == 5) << name << " cut at " << n << ": status " << o.status;
+            if (o.status == 0) ++converted;
+        }
+        // Most cuts fall in the body, which converts.
+        EXPECT_GT(converted, tried / 2) << name;
+    }
+}
 
 // Every prefix at a step of 97 bytes of real documents: a document made from the
 // sample RTF (with its companion) and PalmDOC files written by other programs.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -108,7 +110,7 @@ TEST(RTFToDocParser, RefusedBeginDocumentReadsNothing) {
 
 TEST(RTFToDocParser, FailedParseDoesNotEndTheDocument) {
     TraceWriter w;
-    EXPECT_FALSE(translate("{\\rtf1 text", w).ok);
+    EXPECT_FALSE(translate("{\\rtf1 text\\'zz", w).ok);
     EXPECT_EQ(std::count(w.calls.begin(), w.calls.end(), "endDocument()"), 0);
 }
 
@@ -215,7 +217,6 @@ TEST(RTFToDocParser, ColorTableWithAndWithoutEmptyFirstEntry) {
 
 TEST(RTFToDocParser, ColorEntriesThatAreNotOneColourFail) {
     const char* cases[] = {
-        "{\\rtf1{\\colortbl;\\ctint128\\red255\\green0\\blue0;}}",  // a tint
         "{\\rtf1{\\colortbl;\\red255\\blue0\\green0;}}",            // wrong order
         "{\\rtf1{\\colortbl;\\red\\green0\\blue0;}}",               // no number
         "{\\rtf1{\\colortbl;{\\red1\\green2\\blue3;}}}",            // a group
@@ -229,6 +230,59 @@ TEST(RTFToDocParser, ColorEntriesThatAreNotOneColourFail) {
     TraceWriter w;
     std::string longEntry = "{\\rtf1{\\colortbl;\\red" + std::string(80, '0') + "1\\green0\\blue0;}}";
     EXPECT_EQ(translate(longEntry, w).error, kRtfSyntax);
+}
+
+// Theme words of newer writers are dropped with their numbers: the entry is
+// its red, green and blue, and only those count towards its length.
+TEST(RTFToDocParser, ThemeWordsInAColourEntryAreSkipped) {
+    const char* words[] = {
+        "\\caccentone",      "\\caccenttwo",     "\\caccentthree",  "\\caccentfour",
+        "\\caccentfive",     "\\caccentsix",     "\\cmaindarkone",  "\\cmainlightone",
+        "\\cmaindarktwo",    "\\cmainlighttwo",  "\\ctextone",      "\\ctexttwo",
+        "\\cbackgroundone",  "\\cbackgroundtwo", "\\chyperlink",    "\\cfollowedhyperlink",
+        "\\ctint255",        "\\cshade191",      "\\ctint-3 ",      "\\caccentone\\ctint255\\cshade191 ",
+        "\\cfollowedhyperlink\\ctint255\\cshade255",
+    };
+    for (const char* word : words) {
+        for (const std::string& entry : {std::string(word) + "\\red47\\green84\\blue150",
+                                         "\\red47" + std::string(word) + "\\green84\\blue150" + word}) {
+            TraceWriter w;
+            Result r = translate("{\\rtf1{\\colortbl;\\red1\\green2\\blue3;" + entry + ";}}", w);
+            ASSERT_TRUE(r.ok) << entry << " " << r.error;
+            EXPECT_EQ(body(w), (Calls{"beginColorTable()", "addColor(1, 2, 3)", "addColor(47, 84, 150)",
+                                      "endColorTable()"}))
+                << entry;
+        }
+    }
+}
+
+// Word 2007+ colour tables of real files: the theme colours close the table.
+TEST(RTFToDocParser, CorpusFilesWithThemeColoursConvert) {
+    struct Case {
+        const char* file;
+        const char* lastTwo[2];
+        long colours;
+    };
+    const Case cases[] = {
+        {"pandoc_heading.rtf", {"addColor(47, 84, 150)", "addColor(31, 55, 99)"}, 20},
+        {"rpk_text_conversion.rtf", {"addColor(54, 95, 145)", "addColor(79, 129, 189)"}, 18},
+        {"tika_various.rtf", {"addColor(0, 0, 255)", "addColor(79, 129, 189)"}, 18},
+    };
+    for (const Case& c : cases) {
+        std::ifstream file(std::string(VEL_CORPUS_DIR) + "/" + c.file, std::ios::binary);
+        const std::string rtf{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        ASSERT_FALSE(rtf.empty()) << c.file;
+        TraceWriter w;
+        Result r = translate(rtf, w);
+        ASSERT_TRUE(r.ok) << c.file << " " << r.error;
+        auto end = std::find(w.calls.begin(), w.calls.end(), "endColorTable()");
+        ASSERT_GE(end - w.calls.begin(), 2) << c.file;
+        EXPECT_EQ(*(end - 2), c.lastTwo[0]) << c.file;
+        EXPECT_EQ(*(end - 1), c.lastTwo[1]) << c.file;
+        EXPECT_EQ(std::count_if(w.calls.begin(), end, [](const std::string& call) { return call.starts_with("addColor("); }),
+                  c.colours)
+            << c.file;
+    }
 }
 
 TEST(RTFToDocParser, BookmarkStartNamesABookmarkAndEndIsSkipped) {
@@ -245,6 +299,63 @@ TEST(RTFToDocParser, StarredGroupsAreSkippedExceptDrawingObjects) {
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(body(w), (Calls{"writeString(\"a\")", "writeString(\"shape\")", "writeString(\"b\")"}))
         << w.joined();
+}
+
+// The plain text the writer was given, in order.
+std::string writtenText(const TraceWriter& w) {
+    std::string text;
+    for (const auto& c : w.calls) {
+        if (c.starts_with("writeString(\"")) text += c.substr(13, c.size() - 15);
+    }
+    return text;
+}
+
+// Starred forms of newer writers: footnotes and endnotes are notes, a field
+// result is text, a character style word keeps the group's text; other
+// starred groups are still skipped.
+TEST(RTFToDocParser, StarredNotesFieldResultsAndStyleWordsAreRead) {
+    ObjectWriter w;
+    Result r = translate(
+        "{\\rtf1 a{\\super\\chftn}{\\*\\footnote\\pard{\\super\\chftn} Note}b"
+        "{\\*\\footnote\\ftnalt\\pard End}c{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\*\\fldrslt link}} d"
+        "{\\b e\\*\\cs7 f}g{\\*\\shppict{\\pict P}}{\\nonshppict Q}{\\*\\generator R}}",
+        w);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(w.notes.size(), 2u);
+    EXPECT_EQ(w.notes[0], "{\\footnote \\pard {\\super \\chftn } Note}");
+    EXPECT_EQ(w.noteTexts[0], " Note");
+    EXPECT_EQ(w.notes[1], "{\\footnote \\ftnalt \\pard End}");
+    EXPECT_EQ(w.endnotes, (std::vector<bool>{false, true}));
+    EXPECT_EQ(writtenText(w), "abclink defgQ");
+    EXPECT_NE(std::find(w.calls.begin(), w.calls.end(), "setBold(1)"), w.calls.end());
+}
+
+// A file cut inside a note, a table or the colour table keeps what it holds:
+// the groups open there are closed, the objects stored whole.
+TEST(RTFToDocParser, GroupsCutByTheEndOfTheInputAreClosed) {
+    {
+        ObjectWriter w;
+        Result r = translate("{\\rtf1 a{\\footnote \\pard note{\\b bold", w);
+        ASSERT_TRUE(r.ok) << r.error;
+        ASSERT_EQ(w.notes.size(), 1u);
+        EXPECT_EQ(w.notes[0], "{\\footnote \\pard note{\\b bold}}");
+        EXPECT_EQ(w.noteTexts[0], "notebold");
+        EXPECT_EQ(w.calls.back(), "endDocument()");
+    }
+    {
+        ObjectWriter w;
+        Result r = translate("{\\rtf1 \\trowd\\cellx1000\\pard\\intbl x\\cell{\\b y", w);
+        ASSERT_TRUE(r.ok) << r.error;
+        ASSERT_EQ(w.tables.size(), 1u);
+        EXPECT_EQ(w.tables[0], "\\trowd \\cellx1000 \\pard \\intbl x\\cell {\\b y}");
+        EXPECT_EQ(w.tableTexts[0], "x\ty");
+    }
+    for (const char* rtf : {"{\\rtf1{\\colortbl;\\red1\\green2\\blue3;\\red4", "{\\rtf1{\\colortbl;\\red1\\green2\\blue3;\\ctint"}) {
+        TraceWriter w;
+        Result r = translate(rtf, w);
+        ASSERT_TRUE(r.ok) << rtf << " " << r.error;
+        EXPECT_EQ(body(w), (Calls{"beginColorTable()", "addColor(1, 2, 3)", "endColorTable()"})) << rtf;
+    }
 }
 
 TEST(RTFToDocParser, StyleSheetIsCapturedWithDocumentNumbers) {

@@ -138,9 +138,11 @@ TEST_P(Unicode, GivesTheCodePageByte) {
 INSTANTIATE_TEST_SUITE_P(Cases, Unicode, testing::ValuesIn(kUnicodeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(RTFParser, UprCutShortIsReportedByTheMainLoop) {
-    EXPECT_EQ(record("{\\upr{a").error, kRtfUnclosedGroup);
-    EXPECT_EQ(record("{\\upr{a}{\\*\\u").error, kRtfUnclosedGroup);
+TEST(RTFParser, UprCutShortIsClosedAtTheEnd) {
+    for (const char* rtf : {"{\\upr{a", "{\\upr{a}{\\*\\u"}) {
+        auto r = record(rtf);
+        EXPECT_TRUE(r.ok) << rtf << ": " << r.error;
+    }
 }
 
 TEST(RTFParser, FontCharsetsAreForgottenByTheNextParse) {

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -70,28 +69,23 @@ ExtractResult extract(const std::string& bytes, size_t blockSize) {
     return {ok, extractor.parseError(), out.text()};
 }
 
-// Corpus files the parsers refuse, with the code they refuse them with.
-const std::map<std::string, int> kRefusedFiles = {
-    // \bin10 takes ten raw bytes, one of them a closing brace: a group stays open.
-    {"tika_bin_control_word.rtf", kRtfUnclosedGroup},
-};
-
-// Both extractors read every file the main parser reads and refuse the others
-// with its code; the text they give does not depend on where input blocks end.
+// Both extractors read every file the main parser reads; the text they give
+// does not depend on where input blocks end. A file whose groups are still
+// open at its end (tika_bin_control_word.rtf: its \bin10 data holds a "}")
+// is read like the others, its groups closed there.
 TEST(RTFParserCorpus, ExtractorsReadEveryFile) {
     int read = 0;
     for (const auto& path : corpusFiles()) {
         const std::string name = path.filename().string();
         SCOPED_TRACE(name);
         std::string bytes = readFile(path);
-        auto refused = kRefusedFiles.find(name);
-        const int expected = refused == kRefusedFiles.end() ? kRtfOk : refused->second;
 
         BlockInputStream in(bytes);
         InputStreamBuffer buffer(in);
         RecordingParser parser(buffer);
-        EXPECT_EQ(parser.parse(), expected == kRtfOk);
-        EXPECT_EQ(parser.parseError(), expected);
+        EXPECT_TRUE(parser.parse());
+        EXPECT_EQ(parser.parseError(), kRtfOk);
+        EXPECT_EQ(parser.groupsClosedAtEnd() > 0, name == "tika_bin_control_word.rtf");
 
         const ExtractResult results[] = {extract<RTFTableTextExtractor>(bytes, 1 << 16),
                                          extract<RTFFnCommentExtractor>(bytes, 1 << 16)};
@@ -99,18 +93,19 @@ TEST(RTFParserCorpus, ExtractorsReadEveryFile) {
                                                extract<RTFFnCommentExtractor>(bytes, 97)};
         for (int kind = 0; kind < 2; ++kind) {
             SCOPED_TRACE(kind == 0 ? "table text" : "notes and comments");
-            EXPECT_EQ(results[kind].ok, expected == kRtfOk);
-            EXPECT_EQ(results[kind].error, expected);
+            EXPECT_TRUE(results[kind].ok);
+            EXPECT_EQ(results[kind].error, kRtfOk);
             EXPECT_EQ(inSmallBlocks[kind].ok, results[kind].ok);
             EXPECT_EQ(inSmallBlocks[kind].error, results[kind].error);
             EXPECT_TRUE(inSmallBlocks[kind].text == results[kind].text);
         }
-        if (expected == kRtfOk) ++read;
+        ++read;
     }
     EXPECT_GT(read, 100);
 }
 
-// Every prefix of a few small files is refused or read without a fault.
+// Every prefix of a few small files is refused or read without a fault; a
+// prefix read has all its groups closed.
 TEST(RTFParserCorpus, EveryPrefixOfSmallFilesEndsCleanly) {
     int tried = 0;
     for (const auto& path : corpusFiles()) {
@@ -123,6 +118,8 @@ TEST(RTFParserCorpus, EveryPrefixOfSmallFilesEndsCleanly) {
             RecordingParser parser(buffer);
             if (!parser.parse()) {
                 ASSERT_NE(parser.parseError(), 0);
+            } else {
+                ASSERT_EQ(parser.groupDepth(), 0);
             }
         }
         if (++tried == 6) break;

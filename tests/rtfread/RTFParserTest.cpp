@@ -127,7 +127,9 @@ const TraceCase kTraceCases[] = {
     {"HexEscapeOfNulIsDropped", "a\\'00b", "text(a)|text(b)|", 0},
     {"NulByteDropped", std::string("a\0b", 3), "text(ab)|", 0},
     {"BadHexIsSyntaxError", "a\\'zz", "text(a)|", 11},
-    {"EndInsideKeyword", "a\\", "text(a)|", 11},
+    // A control word cut by the end of the input is dropped.
+    {"BackslashAtTheEndDropped", "{\\b a\\", "bold(on)|text(a)|bold(off)|", 0},
+    {"HexEscapeCutAtTheEndDropped", "a\\'4", "text(a)|", 0},
     {"EscapedBraces", "\\{a\\}", "text({a)|text(})|", 0},
     // Character formatting.
     {"BoldOffAndOnAgain", "\\b x\\b0 y\\b5 z", "bold(on)|text(x)|bold(off)|text(y)|bold(on)|text(z)|", 0},
@@ -152,8 +154,8 @@ const TraceCase kTraceCases[] = {
     {"TextAfterClosingBrace", "{a}b", "text(a)|text(b)|", 0},
     {"StrayClosingBraceIgnored", "}a", "text(a)|", 0},
     {"EmptyInput", "", "", 0},
-    {"OnlyOpenBrace", "{", "", 3},
-    {"UnclosedGroupDeliversText", "{a", "text(a)|", 3},
+    {"OnlyOpenBrace", "{", "", 0},
+    {"UnclosedGroupClosedAtTheEnd", "{a{\\b b", "text(a)|bold(on)|text(b)|bold(off)|", 0},
     // Paragraph formatting.
     {"AlignmentNumbering", "\\qr\\qc\\qc x\\qj\\ql", "align(2)|align(1)|text(x)|align(3)|align(0)|", 0},
     {"PardDeliversChanges", "\\li100\\qc a\\par\\pard b", "li(100)|align(1)|text(a)|pend|break|li(0)|align(0)|text(b)|", 0},
@@ -184,6 +186,11 @@ const TraceCase kTraceCases[] = {
     // Destinations.
     {"StarredGroupSkipped", "{\\*\\foo skip}{\\foo kept}", "text(kept)|", 0},
     {"FieldDeliversResultOnly", "{\\field{\\*\\fldinst HYPERLINK x}{\\fldrslt shown}}", "text(shown)|", 0},
+    {"StarredFieldResultIsText", "{\\field{\\*\\fldinst HYPERLINK x}{\\*\\fldrslt shown}}", "text(shown)|", 0},
+    {"StarredStyleKeepsTheRestOfTheGroup", "{\\b a\\*\\cs7 b}c", "bold(on)|text(a)|text(b)|bold(off)|text(c)|", 0},
+    {"StarredFormattingWordApplies", "{\\*\\i x}y", "italic(on)|text(x)|italic(off)|text(y)|", 0},
+    {"StarredUnknownWordSkipsTheGroup", "{\\*\\shppict a}{\\*\\annotation b}c", "text(c)|", 0},
+    {"StarredBinSkipsItsData", "{\\*\\bin2 }}x}y", "text(y)|", 0},
     {"BookmarkSkipped", "a{\\*\\bkmkstart bm}b", "text(a)|text(b)|", 0},
     {"HeaderSkippedWithItsWords", "{\\header \\b secret\\par}x", "text(x)|", 0},
     {"FontTableSkipped", "{\\fonttbl{\\f0 Times;}}x", "text(x)|", 0},
@@ -299,14 +306,50 @@ public:
     }
 };
 
+// The group stays open up to the end of the input, where it is closed all
+// the same: the handler is asked once more, and its answer cannot keep it.
 TEST(RTFParser, RefusedDestinationEndKeepsTheGroupOpen) {
     BlockInputStream in("{\\*\\x}}");
     InputStreamBuffer buffer(in);
     StuckDestination parser(buffer);
-    EXPECT_FALSE(parser.parse());
-    EXPECT_EQ(parser.parseError(), 3);
-    EXPECT_EQ(parser.log, "end(1)|end(1)|");
-    EXPECT_EQ(parser.groupDepth(), 1);
+    EXPECT_TRUE(parser.parse());
+    EXPECT_EQ(parser.log, "end(1)|end(1)|end(1)|");
+    EXPECT_EQ(parser.groupDepth(), 0);
+    EXPECT_EQ(parser.groupsClosedAtEnd(), 1);
+}
+
+// A file cut before its last braces keeps its text; the groups are closed at
+// the end, counted, and their ends delivered as "}" would deliver them.
+TEST(RTFParser, GroupsOpenAtTheEndAreClosedAndCounted) {
+    struct Case {
+        std::string rtf;
+        int closed;
+        std::string log;
+    };
+    std::string many = "{\\rtf1 ";
+    std::string manyLog;
+    for (int i = 0; i < 300; ++i) {
+        many += "{\\b x";
+        manyLog += i == 0 ? "bold(on)|text(x)|" : "text(x)|";
+    }
+    manyLog += "bold(off)|";
+    const Case cases[] = {
+        {"{\\rtf1 {\\b a}b}", 0, "bold(on)|text(a)|bold(off)|text(b)|"},
+        {"{\\rtf1 {\\b a}b", 1, "bold(on)|text(a)|bold(off)|text(b)|"},
+        {"{\\rtf1 {\\b a{\\i b", 3, "bold(on)|text(a)|italic(on)|text(b)|italic(off)|bold(off)|"},
+        {"{\\rtf1 {\\*\\generator x", 2, ""},
+        {"{\\rtf1 a}}}{", 1, "text(a)|"},
+        {many, 301, manyLog},
+    };
+    for (const Case& c : cases) {
+        BlockInputStream in(c.rtf, 7);
+        InputStreamBuffer buffer(in);
+        RecordingParser parser(buffer);
+        ASSERT_TRUE(parser.parse()) << c.rtf;
+        EXPECT_EQ(parser.groupsClosedAtEnd(), c.closed) << c.rtf;
+        EXPECT_EQ(parser.groupDepth(), 0) << c.rtf;
+        EXPECT_EQ(parser.log, c.log) << c.rtf;
+    }
 }
 
 // --- raw group reads ---
