@@ -19,7 +19,9 @@
 //   document lacks.
 // - Non-ASCII characters that Windows-1252 holds are counted as multisets:
 //   kept is, summed over characters, the lesser of the two counts; total is
-//   the reader's count.
+//   the reader's count. The no-break space is left out: the reader writes
+//   &nbsp; for every space after the first of a run, and velconv reads \~
+//   as a plain space.
 //
 // The remaining differences per file are in tests/data/corpus/FIDELITY.txt;
 // a file that gets worse than listed fails. With VEL_FIDELITY_UPDATE=1 the
@@ -212,7 +214,7 @@ std::set<std::u32string> wordSet(const std::u32string& text) {
 std::map<char32_t, long> nonAsciiCounts(const std::u32string& text) {
     std::map<char32_t, long> counts;
     for (char32_t c : text) {
-        if (c >= 0x80 && c != 0xFFFD && inCp1252(c)) ++counts[c];
+        if (c >= 0x80 && c != 0xFFFD && c != 0x00A0 && inCp1252(c)) ++counts[c];
     }
     return counts;
 }
