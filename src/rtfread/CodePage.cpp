@@ -49,6 +49,11 @@ int CodePage::numberOfCharset(int charset) {
         case 0:
         case 77: return 1252;
         case 1: return kFromDocument;
+        case 128: return 932;   // Shift-JIS: double-byte, no table here
+        case 129: return 949;   // Hangul
+        case 130: return 1361;  // Johab
+        case 134: return 936;   // GB2312
+        case 136: return 950;   // Big5
         case 161: return 1253;  // Greek
         case 162: return 1254;  // Turkish
         case 163: return 1258;  // Vietnamese

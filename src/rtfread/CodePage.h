@@ -10,8 +10,8 @@ namespace vel {
 // comes from the C library's character conversion, built at first use.
 class CodePage {
 public:
-    // The page of a font's \fcharset: 0 when it is double-byte, symbol, OEM or
-    // unknown (no table), kFromDocument for the default charset (1), which
+    // The page of a font's \fcharset (a double-byte one has no table here:
+    // see DoubleByteCodePage), 0 for symbol, OEM or unknown, kFromDocument for the default charset (1), which
     // takes the document's \ansicpg. Mac Roman (77) gives Windows-1252: a Mac
     // font's text is stored as Windows-1252.
     static constexpr int kFromDocument = -1;

@@ -6,9 +6,11 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "rtfread/CodePage.h"
+#include "rtfread/DoubleByteCodePage.h"
 #include "rtfread/RTFKeywordTable.h"
 
 namespace vel {
@@ -43,6 +45,7 @@ bool RTFParser::parse() {
     defaultFont = 0;
     unicodeSkip = 1;
     substituteLeft = 0;
+    pendingDoubleByte = -1;
     ansiCodePage = 1252;
     fontCharsets.clear();
     fontTableDepth = 0;
@@ -105,8 +108,14 @@ bool RTFParser::parse() {
 // handed back to the main loop. Mac text is converted on the way.
 int RTFParser::plainText(int ch) {
     if (substituteLeft > 0 && skipping == 0) {
-        --substituteLeft;  // one byte of a \uN character's substitute
-        return kRtfOk;
+        if (pendingDoubleByte < 0) {
+            --substituteLeft;  // one byte of a \uN character's substitute
+            return kRtfOk;
+        }
+        const int bytes = std::exchange(pendingDoubleByte, -1);
+        substituteLeft = 0;
+        if (ch == '?') return appendDoubleByte(bytes);
+        // Any other substitute is the character as its writer encoded it: kept.
     }
     if (skipping != 0) {
         do ch = input.get();
@@ -152,6 +161,12 @@ int RTFParser::plainText(int ch) {
 int RTFParser::dispatchControl() {
     if (!readKeyword(token)) return parseError() == kRtfEndOfInput ? kCutControlWord : kRtfSyntax;
     const KeywordEntry* entry = findKeyword(std::string_view(token.name(), token.nameLength()));
+    if (substituteLeft > 0 && skipping == 0 && pendingDoubleByte >= 0) {
+        const int bytes = std::exchange(pendingDoubleByte, -1);
+        substituteLeft = 0;
+        if (token.isHexEscape() && token.parameter() == '?') return appendDoubleByte(bytes);
+        // Any other substitute is read as it stands, as without the \uN.
+    }
     if (substituteLeft > 0 && skipping == 0) {
         // A word, symbol or hex escape is one substitute character; \binN
         // with its data is one too.
@@ -386,6 +401,7 @@ int RTFParser::pushGroup(bool notify) {
     groups.push_back(SavedGroup{character, paragraph, section, document, skipping, unicodeSkip});
     ++depth;
     substituteLeft = 0;
+    pendingDoubleByte = -1;
     return notify ? onGroupStart() : kRtfOk;
 }
 
@@ -405,6 +421,7 @@ int RTFParser::popGroup(bool notify) {
     skipping = g.skipping;
     unicodeSkip = g.unicodeSkip;
     substituteLeft = 0;  // a group end stops a \uN character's substitute
+    pendingDoubleByte = -1;
     groups.pop_back();
     --depth;
     if (depth < fontTableDepth) fontTableDepth = 0;
@@ -523,7 +540,10 @@ int RTFParser::encodingWord() {
         if (n < 0) n += 65536;
         const int byte = n < 0 ? -1 : unicodeByte(static_cast<uint32_t>(n));
         // A character the code page lacks: its substitute is the text.
-        if (byte < 0) return kRtfOk;
+        if (byte < 0) {
+            noteDoubleByte(static_cast<uint32_t>(n < 0 ? 0 : n));
+            return kRtfOk;
+        }
         substituteLeft = unicodeSkip;
         return appendChar(byte) ? kRtfOk : kRtfSyntax;
     }
@@ -552,6 +572,24 @@ int RTFParser::codePageInForce() const {
         number = document.charset == kCharsetMac ? 1252 : ansiCodePage;
     }
     return number;
+}
+
+// In a double-byte page a \uN character keeps its substitute, which its
+// writer encodes in the page, unless that substitute is a bare "?": a writer
+// that knew no better, whose character is then taken from the page itself.
+void RTFParser::noteDoubleByte(uint32_t codePoint) {
+    if (unicodeSkip != 1) return;
+    const DoubleByteCodePage* page = DoubleByteCodePage::find(codePageInForce());
+    if (page == nullptr) return;
+    const int bytes = page->bytesOf(codePoint);
+    if (bytes < 0) return;
+    pendingDoubleByte = bytes;
+    substituteLeft = 1;
+}
+
+int RTFParser::appendDoubleByte(int bytes) {
+    const bool ok = bytes < 0x100 ? appendChar(bytes) : appendChar(bytes >> 8) && appendChar(bytes & 0xFF);
+    return ok ? kRtfOk : kRtfSyntax;
 }
 
 int RTFParser::unicodeByte(uint32_t codePoint) const {

@@ -344,6 +344,7 @@ protected:
     int unicodeSkip = 1;
     // Substitute characters still to drop after a \uN that was delivered.
     int substituteLeft = 0;
+    int pendingDoubleByte = -1;  // the page's bytes of a \uN whose substitute may be "?"
     int ansiCodePage = 1252;  // \ansicpgN
     std::unordered_map<int, uint8_t> fontCharsets;  // font number to \fcharset
     bool macText = false;
@@ -365,6 +366,8 @@ private:
     // The byte of codePoint in codePageInForce, -1 when that page lacks it
     // or has no table.
     int unicodeByte(uint32_t codePoint) const;
+    void noteDoubleByte(uint32_t codePoint);
+    int appendDoubleByte(int bytes);
     int readUnicodeAlternative();
     // In a skipped font table: a \fN or \fcharsetN word is remembered.
     void noteFontWord();

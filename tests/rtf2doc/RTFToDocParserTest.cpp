@@ -150,10 +150,11 @@ TEST(RTFToDocParser, HexEscapedFontNamesAndTheFontsCodePage) {
     Calls calls = body(w);
     ASSERT_GE(calls.size(), 2u) << w.joined();
     EXPECT_EQ(calls[1], R"(addFont("\x82l\x82r \x96\xBE", 0, 128, 32, 0))");
-    // Cyrillic Zhe in the Cyrillic font's code page; the double-byte font keeps the substitute.
+    // Cyrillic Zhe in the Cyrillic font's code page, and in Shift-JIS (0x84 0x47)
+    // in the double-byte font, whose "?" stands for it.
     auto zhe = std::find(calls.begin(), calls.end(), R"(writeString("\xC6"))");
     ASSERT_NE(zhe, calls.end()) << w.joined();
-    EXPECT_NE(std::find(zhe, calls.end(), R"(writeString("?"))"), calls.end()) << w.joined();
+    EXPECT_NE(std::find(zhe, calls.end(), R"(writeString("\x84G"))"), calls.end()) << w.joined();
     // The note's text takes the code page in force where the note stands.
     ASSERT_EQ(w.noteTexts.size(), 1u);
     EXPECT_EQ(w.noteTexts[0], "\xc6");

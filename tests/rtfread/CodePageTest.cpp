@@ -1,4 +1,5 @@
 #include "rtfread/CodePage.h"
+#include "rtfread/DoubleByteCodePage.h"
 
 #include <gtest/gtest.h>
 
@@ -70,9 +71,26 @@ TEST(CodePage, CharsetsNameTheirPages) {
     EXPECT_EQ(CodePage::numberOfCharset(1), CodePage::kFromDocument);
     EXPECT_EQ(CodePage::numberOfCharset(204), 1251);
     EXPECT_EQ(CodePage::numberOfCharset(238), 1250);
-    for (int doubleByteOrSymbol : {2, 128, 129, 130, 134, 136, 255}) {
-        EXPECT_EQ(CodePage::numberOfCharset(doubleByteOrSymbol), 0) << doubleByteOrSymbol;
+    EXPECT_EQ(CodePage::numberOfCharset(128), 932);
+    EXPECT_EQ(CodePage::numberOfCharset(136), 950);
+    for (int symbolOrOem : {2, 255}) {
+        EXPECT_EQ(CodePage::numberOfCharset(symbolOrOem), 0) << symbolOrOem;
     }
+}
+
+TEST(DoubleByteCodePage, GivesOneOrTwoBytes) {
+    const DoubleByteCodePage* sjis = DoubleByteCodePage::find(932);
+    ASSERT_NE(sjis, nullptr);
+    EXPECT_EQ(sjis->bytesOf(0x3042), 0x82A0);  // hiragana a
+    EXPECT_EQ(sjis->bytesOf(0x00B1), 0x817D);  // plus-minus
+    EXPECT_EQ(sjis->bytesOf(0xFF71), 0xB1);    // half-width katakana a: one byte
+    EXPECT_EQ(sjis->bytesOf('A'), 'A');
+    EXPECT_EQ(sjis->bytesOf(0x00E9), -1);  // e acute: not in the page
+    EXPECT_EQ(sjis->bytesOf(0x0009), -1);
+    const DoubleByteCodePage* big5 = DoubleByteCodePage::find(950);
+    ASSERT_NE(big5, nullptr);
+    EXPECT_EQ(big5->bytesOf(0x4E2D), 0xA4A4);  // zhong
+    EXPECT_EQ(DoubleByteCodePage::find(1252), nullptr);
 }
 
 // --- \uN in the parser ---
@@ -112,6 +130,14 @@ const UnicodeCase kUnicodeCases[] = {
      std::string("\\ansicpg1251") + kCyrillicFonts + "\\f0\\u1046?", "font(0)|text(?)|"},
     {"FontWithoutCharsetTakesCodePage",
      std::string("\\ansicpg1251") + kCyrillicFonts + "\\f4\\u1046?", "font(4)|text(<c6>)|"},
+    {"DoubleByteFontTakesThePageForABareQuestionMark", std::string(kCyrillicFonts) + "\\f2\\u12354?x",
+     "font(2)|text(<82><a0>x)|"},
+    {"DoubleByteFontTakesThePageForAnEscapedQuestionMark",
+     std::string(kCyrillicFonts) + "\\f2\\u12354\\'3fx", "font(2)|text(<82><a0>x)|"},
+    {"DoubleByteFontKeepsSubstituteOfLackingCharacter", std::string(kCyrillicFonts) + "\\f2\\u233?",
+     "font(2)|text(?)|"},
+    {"DoubleByteFontKeepsTwoByteSubstitute", std::string(kCyrillicFonts) + "\\f2\\uc2\\u12354\\'82\\'a0",
+     "font(2)|text(<82>)|text(<a0>)|"},
     {"DoubleByteFontKeepsEncodedSubstitute", std::string(kCyrillicFonts) + "\\f2\\u12354\\'82\\'a0",
      "font(2)|text(<82>)|text(<a0>)|"},
     {"SymbolFontKeepsSubstitute", std::string(kCyrillicFonts) + "\\f3\\u-3913\\'b7",
