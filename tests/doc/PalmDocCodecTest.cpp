@@ -240,6 +240,16 @@ TEST(PalmDocCompress, MatchesReferenceOnManyShapes) {
     }
 }
 
+// Inputs longer than a record take wider chain positions: the same bytes.
+TEST(PalmDocCompress, MatchesReferenceBeyondOneRecord) {
+    for (const char* shape : {"spaces", "random", "period", "codes"}) {
+        Bytes plain = shaped(shape, 6000, 3);
+        Bytes expected = test::oracleCompress(plain);
+        ASSERT_EQ(pack(plain), expected) << shape;
+        ASSERT_EQ(unpack(expected, plain.size()), plain) << shape;
+    }
+}
+
 TEST(PalmDocCompress, MatchesReferenceOnEveryLengthUpToARecord) {
     // Prefixes of a mixed record: text, spaces, high bytes and repeats.
     Bytes mixed = test::readBytes(test::corpusFile("palmdoc/gpl2.txt"));

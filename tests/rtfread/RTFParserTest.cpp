@@ -47,6 +47,11 @@ const LexCase kLexCases[] = {
     {"NegativeSaturated", "li-99999999999 ", true, 0, "li", true, "-99999999999", -2147483647 - 1, -1},
     {"LongDigitsCut", "fs123456789012345678901 x", true, 0, "fs", true, "1234567890123456789",
      2147483647, 'x'},
+    {"TenDigitsSaturated", "fs2147483648x", true, 0, "fs", true, "2147483648", 2147483647, 'x'},
+    {"TenDigitsNegative", "li-2147483648 x", true, 0, "li", true, "-2147483648", -2147483647 - 1, 'x'},
+    {"LargestValue", "fs2147483647}", true, 0, "fs", true, "2147483647", 2147483647, '}'},
+    {"UpperCaseWord", "PaR7\\", true, 0, "PaR", true, "7", 7, '\\'},
+    {"MinusThenBlank", "li- x", true, 0, "li", false, "", 0, 'x'},
     {"EndAtStart", "", false, 13, "", false, "", 0, -1},
     {"EndAfterMinus", "li-", false, 13, "", false, "", 0, -1},
     {"EndInHexEscape", "'4", false, 13, "", false, "", 0, -1},
@@ -56,9 +61,8 @@ const LexCase kLexCases[] = {
 
 class Lexer : public testing::TestWithParam<LexCase> {};
 
-TEST_P(Lexer, ReadsOneKeyword) {
-    const LexCase& c = GetParam();
-    BlockInputStream in(c.afterBackslash);
+void readsOneKeyword(const LexCase& c, std::size_t block) {
+    BlockInputStream in(c.afterBackslash, block);
     InputStreamBuffer buffer(in);
     RecordingParser parser(buffer);
     RTFTokenKeyword token;
@@ -74,6 +78,16 @@ TEST_P(Lexer, ReadsOneKeyword) {
         EXPECT_EQ(token.parameter(), c.value);
     }
     EXPECT_EQ(buffer.get(), c.next);
+}
+
+// In one block a word is scanned in place; in blocks of one byte it is read
+// byte by byte. Both give the same token.
+TEST_P(Lexer, ReadsOneKeyword) {
+    const LexCase& c = GetParam();
+    for (std::size_t block : {std::size_t{1} << 16, std::size_t{1}}) {
+        SCOPED_TRACE(block);
+        readsOneKeyword(c, block);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Lexer, testing::ValuesIn(kLexCases),
