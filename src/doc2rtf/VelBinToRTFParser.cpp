@@ -198,8 +198,7 @@ bool VelBinToRTFParser::onText(const char* text, int length) {
             if (!writer.endParagraph()) return false;
             paragraphBreakPending = false;
         }
-        return writer.writeCharFormat(charFormat.data(), static_cast<uint16_t>(length)) &&
-               writer.writeBytes(text, static_cast<unsigned>(length));
+        return writer.writeTextRun(charFormat.data(), text, static_cast<unsigned>(length));
     }
 
     uint8_t kind = charFormat.kind();

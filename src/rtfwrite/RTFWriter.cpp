@@ -1,6 +1,8 @@
 #include "rtfwrite/RTFWriter.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -34,8 +36,13 @@ public:
                               static_cast<unsigned>(mac ? ansiToMac(b) : b));
                 texts[b] = escape;
             }
+            escaped[b] = !texts[b].empty();
         }
     }
+
+    // Whether the byte needs an escape: one load per byte of text.
+    bool needsEscape(unsigned char b) const { return escaped[b]; }
+    const std::string& text(unsigned char b) const { return texts[b]; }
 
     // nullptr when the byte needs no escape.
     const std::string* find(int b) const {
@@ -60,6 +67,7 @@ private:
     }
 
     std::array<std::string, 256> texts;
+    std::array<bool, 256> escaped{};
 };
 
 const EscapeTable& escapeTable(bool mac) {
@@ -67,6 +75,62 @@ const EscapeTable& escapeTable(bool mac) {
     static const EscapeTable macintosh(true);
     return mac ? macintosh : ansi;
 }
+
+// Charsets whose text is in the font's own code page rather than the
+// document's: all but ANSI (0) and default (1).
+bool isCodePageCharset(int charset) { return charset != 0 && charset != 1; }
+
+// The first bytes of the double-byte characters of the charset's code page;
+// none for a single-byte code page.
+bool isLeadByte(int charset, unsigned char b) {
+    switch (charset) {
+    case 128:  // Shift-JIS
+        return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    case 129:  // Hangul
+    case 134:  // GB2312
+    case 136:  // Big5
+        return b >= 0x81 && b <= 0xFE;
+    case 130:  // Johab
+        return (b >= 0x84 && b <= 0xD3) || (b >= 0xD8 && b <= 0xDE) || (b >= 0xE0 && b <= 0xF9);
+    default:
+        return false;
+    }
+}
+
+void appendHexEscape(std::string& out, unsigned char b) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    const char escape[4] = {'\\', '\'', kHex[b >> 4], kHex[b & 0x0F]};
+    out.append(escape, 4);
+}
+
+// A control word and its delimiter blank, as the token factory spells it.
+void appendWord(std::string& out, std::string_view name) {
+    out.push_back('\\');
+    out.append(name);
+    out.push_back(' ');
+}
+
+void appendWord(std::string& out, std::string_view name, int parameter) {
+    out.push_back('\\');
+    out.append(name);
+    char digits[12];
+    const auto result = std::to_chars(digits, digits + sizeof digits, parameter);
+    out.append(digits, result.ptr);
+    out.push_back(' ');
+}
+
+// An on flag as the bare word, an off flag with the parameter 0.
+void appendFlag(std::string& out, std::string_view name, bool on) {
+    if (on) {
+        appendWord(out, name);
+    } else {
+        appendWord(out, name, 0);
+    }
+}
+
+// Text is escaped into the scratch text in pieces of this size, so that a
+// long text does not make it grow with the text.
+constexpr unsigned kTextPiece = 16384;
 
 }  // namespace
 
@@ -77,13 +141,69 @@ bool RTFWriter::putByte(int byte) { return outputStream.put(byte & 0xFF) != -1; 
 
 // --- basic output ---
 
+int RTFWriter::currentCharset() const {
+    return currentFont >= 0 && static_cast<std::size_t>(currentFont) < fontCharsets.size()
+               ? fontCharsets[static_cast<std::size_t>(currentFont)]
+               : 0;
+}
+
+bool RTFWriter::writeScratch() {
+    const bool ok = writeRawBytes(scratch.data(), static_cast<unsigned>(scratch.size()));
+    scratch.clear();
+    return ok;
+}
+
+void RTFWriter::appendText(const unsigned char* bytes, unsigned length) {
+    const int charset = currentCharset();
+    if (isCodePageCharset(charset)) {
+        appendCodePageText(bytes, length, charset);
+        return;
+    }
+    // The stretches that need no escape are copied whole.
+    const EscapeTable& table = escapeTable(charSet == kMacCharSet);
+    unsigned plainStart = 0;
+    for (unsigned i = 0; i < length; ++i) {
+        if (!table.needsEscape(bytes[i])) continue;
+        scratch.append(reinterpret_cast<const char*>(bytes) + plainStart, i - plainStart);
+        scratch.append(table.text(bytes[i]));
+        plainStart = i + 1;
+    }
+    scratch.append(reinterpret_cast<const char*>(bytes) + plainStart, length - plainStart);
+}
+
+void RTFWriter::appendCodePageText(const unsigned char* bytes, unsigned length, int charset) {
+    // Below 0x80 the code pages agree with ASCII: the ANSI escapes apply.
+    const EscapeTable& ascii = escapeTable(false);
+    for (unsigned i = 0; i < length; ++i) {
+        const unsigned char b = bytes[i];
+        if (leadBytePending) {
+            leadBytePending = false;
+            appendHexEscape(scratch, b);
+        } else if (b >= 0x80) {
+            leadBytePending = isLeadByte(charset, b);
+            appendHexEscape(scratch, b);
+        } else if (ascii.needsEscape(b)) {
+            scratch.append(ascii.text(b));
+        } else {
+            scratch.push_back(static_cast<char>(b));
+        }
+    }
+}
+
 bool RTFWriter::writeByte(int byte) {
     if (!escapeText) return putByte(byte);
     // A char that was widened with its sign counts as its byte.
     const int value = (byte & 0xFF00) == 0xFF00 ? byte & 0xFF : byte;
     if (value >= 0 && value <= 255) {
-        if (const std::string* text = escapeTable(charSet == kMacCharSet).find(value)) {
-            return writeRawBytes(text->data(), static_cast<unsigned>(text->size()));
+        const auto b = static_cast<unsigned char>(value);
+        if (isCodePageCharset(currentCharset())) {
+            appendCodePageText(&b, 1, currentCharset());
+            return writeScratch();
+        }
+        const EscapeTable& table = escapeTable(charSet == kMacCharSet);
+        if (table.needsEscape(b)) {
+            const std::string& text = table.text(b);
+            return writeRawBytes(text.data(), static_cast<unsigned>(text.size()));
         }
     } else if (value > 255) {
         char escape[16];
@@ -93,23 +213,33 @@ bool RTFWriter::writeByte(int byte) {
     return putByte(byte);
 }
 
-// Same bytes as writeByte for each byte in turn, but the stretches that need
-// no escape go to the stream in one call.
 bool RTFWriter::writeBytes(const void* data, unsigned length) {
     const auto* bytes = static_cast<const unsigned char*>(data);
     if (!escapeText) return writeRawBytes(reinterpret_cast<const char*>(bytes), length);
-    const EscapeTable& table = escapeTable(charSet == kMacCharSet);
-    unsigned plainStart = 0;
-    for (unsigned i = 0; i < length; ++i) {
-        const std::string* text = table.find(bytes[i]);
-        if (text == nullptr) continue;
-        if (!writeRawBytes(reinterpret_cast<const char*>(bytes) + plainStart, i - plainStart) ||
-            !writeRawBytes(text->data(), static_cast<unsigned>(text->size()))) {
-            return false;
-        }
-        plainStart = i + 1;
+    for (unsigned done = 0; done < length;) {
+        const unsigned piece = std::min(length - done, kTextPiece);
+        appendText(bytes + done, piece);
+        if (!writeScratch()) return false;
+        done += piece;
     }
-    return writeRawBytes(reinterpret_cast<const char*>(bytes) + plainStart, length - plainStart);
+    return true;
+}
+
+bool RTFWriter::writeTextRun(const unsigned char* format, const char* text, unsigned length) {
+    appendCharFormat(format);
+    if (!escapeText) {
+        scratch.append(text, length);
+        return writeScratch();
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    unsigned done = 0;
+    do {
+        const unsigned piece = std::min(length - done, kTextPiece);
+        appendText(bytes + done, piece);
+        if (!writeScratch()) return false;
+        done += piece;
+    } while (done < length);
+    return true;
 }
 
 bool RTFWriter::writeString(const char* text) {
@@ -193,8 +323,87 @@ bool RTFWriter::writePageSetup(const unsigned char* record) {
 }
 
 bool RTFWriter::writeFontEntry(const char* name, uint8_t charset, uint8_t family, uint8_t pitch) {
+    fontCharsets.push_back(charset);
     if (charSet == kMacCharSet && codePage == kMacCodePage && charset == 0) charset = kMacCharSet;
     return TokenWriter::writeFontEntry(name, charset, family, pitch);
+}
+
+// --- formatting of runs and paragraphs ---
+// The same keywords as the token writer's operations, spelled straight into
+// one text: these are written for every run and paragraph.
+
+void RTFWriter::appendCharFormat(const unsigned char* format) {
+    const unsigned flags = format[3];
+    leadBytePending = false;
+    if (fontCount != 0) {
+        currentFont = format[0];
+        appendWord(scratch, "f", format[0]);
+    }
+    appendFlag(scratch, "b", flags & kCharBold);
+    appendFlag(scratch, "ul", flags & kCharUnderline);
+    appendFlag(scratch, "i", flags & kCharItalic);
+    appendFlag(scratch, "strike", flags & kCharStrikeout);
+    if ((flags & (kCharSuperscript | kCharSubscript)) == 0) {
+        appendWord(scratch, "nosupersub");
+    } else {
+        appendWord(scratch, (flags & kCharSuperscript) ? "super" : "sub");
+    }
+    appendWord(scratch, "fs", format[1]);
+    const bool special = (flags & kCharSpecial) != 0;
+    const int text = special ? 0 : (format[2] & kTextColorMask);
+    const int highlight = special ? 0 : (format[2] >> 4);
+    // Text colours follow the 16 highlight entries of the written table;
+    // highlight numbers from 8 on pass the inserted white.
+    appendWord(scratch, "cf", text != 0 ? text + 16 : 0);
+    appendWord(scratch, "highlight", highlight > 7 ? highlight + 1 : highlight);
+}
+
+bool RTFWriter::writeCharFormat(const unsigned char* format, uint16_t) {
+    appendCharFormat(format);
+    return writeScratch();
+}
+
+bool RTFWriter::writeParagraphFormat(const unsigned char* format) {
+    static constexpr const char* kAlignments[] = {"ql", "qc", "qr", "qj"};
+    const unsigned flags = format[kParaFlags];
+    appendWord(scratch, "pard");
+    if (format[kParaStyle] != 0) appendWord(scratch, "s", format[kParaStyle]);
+    appendWord(scratch, kAlignments[flags & kAlignMask]);
+    appendWord(scratch, "fi", twipsFromIndent(format[kParaFirstIndent]));
+    appendWord(scratch, "li", twipsFromIndent(format[kParaLeftIndent]));
+    appendWord(scratch, "ri", twipsFromIndent(format[kParaRightIndent]));
+    appendWord(scratch, "sb", twipsFromPoints(format[kParaSpaceBefore]));
+    appendWord(scratch, "sa", twipsFromPoints(format[kParaSpaceAfter]));
+    if (flags & kPageBreakBefore) appendWord(scratch, "pagebb");
+    if (flags & kKeepTogether) appendWord(scratch, "keep");
+    if (flags & kKeepWithNext) appendWord(scratch, "keepn");
+    const int outline = format[kParaOutline] & kOutlineMask;
+    if (outline != 0) appendWord(scratch, "outlinelevel", outline - 1);
+    const uint8_t lineSpacing = format[kParaLineSpacing];
+    const unsigned mode = lineSpacing & kLineModeMask;
+    if (mode != kLineAuto) {
+        appendWord(scratch, "sl", twipsFromLineSpacing(lineSpacing));
+        appendWord(scratch, "slmult", mode == kLineMultiple ? 1 : 0);
+    }
+    return writeScratch();
+}
+
+bool RTFWriter::endParagraph() {
+    leadBytePending = false;
+    return writeRawBytes("\\par ", 5);
+}
+
+bool RTFWriter::setFont(int fontNumber) {
+    currentFont = fontNumber;
+    leadBytePending = false;
+    return TokenWriter::setFont(fontNumber);
+}
+
+// "\plain" puts the font back to font 0.
+bool RTFWriter::resetCharFormat() {
+    currentFont = 0;
+    leadBytePending = false;
+    return TokenWriter::resetCharFormat();
 }
 
 // --- added by the RTF writer ---

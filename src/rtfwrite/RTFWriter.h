@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "rtfwrite/RTFTokenFactory.h"
 #include "rtfwrite/TokenWriter.h"
@@ -16,6 +18,12 @@ namespace vel {
 // With escapeText off every byte given to writeByte goes out unchanged (RTF
 // text passed through). charSet 77 with code page 10000 writes a Mac document:
 // "\mac", Mac charset in font entries, high bytes converted to Mac Roman.
+//
+// Text in a font whose charset is neither ANSI (0) nor default (1) is in that
+// font's own code page: every byte from 0x80 up is written as a hex escape of
+// the byte itself, and so is the second byte of a double-byte character, so
+// that no pair is taken apart by the special-character keywords or the
+// backslash escape.
 class RTFWriter : public TokenWriter {
 public:
     RTFWriter(OutputStream& out, bool escapeText, int charSet, uint16_t codePage);
@@ -62,6 +70,16 @@ public:
     // A Mac document writes charset 0 as the Mac charset 77.
     bool writeFontEntry(const char* name, uint8_t charset, uint8_t family, uint8_t pitch) override;
 
+    // --- the formatting written for every run and paragraph, in one write each ---
+    bool writeCharFormat(const unsigned char* format, uint16_t textLength) override;
+    bool writeParagraphFormat(const unsigned char* format) override;
+    bool endParagraph() override;
+    bool setFont(int fontNumber) override;
+    bool resetCharFormat() override;
+    // The character format of a run and its text (escaped as writeBytes
+    // does), in one write.
+    bool writeTextRun(const unsigned char* format, const char* text, unsigned length);
+
     // --- added by the RTF writer ---
     // A line feed, "\plain ", then the table's RTF text in braces.
     virtual bool writeTable(const char* tableRtf);
@@ -72,8 +90,22 @@ public:
 
 private:
     bool putByte(int byte);
+    void appendCharFormat(const unsigned char* format);
+    // Appends document text, escaped for the font in force.
+    void appendText(const unsigned char* bytes, unsigned length);
+    // Appends the text of bytes in a font of the given charset, continuing a
+    // double-byte character begun by the bytes before.
+    void appendCodePageText(const unsigned char* bytes, unsigned length, int charset);
+    // The charset of the font in force, as the document gave it; 0 while none
+    // is known.
+    int currentCharset() const;
+    bool writeScratch();
 
     bool escapeText;
+    std::vector<uint8_t> fontCharsets;  // the document's charset of each font entry written
+    int currentFont = 0;
+    bool leadBytePending = false;  // the last text byte opened a double-byte character
+    std::string scratch;           // the text of one operation, written at once
     RTFTokenFactory rtfFactory;  // the factory given to the base, constructed after it
 };
 
