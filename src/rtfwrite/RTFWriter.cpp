@@ -323,7 +323,9 @@ bool RTFWriter::writePageSetup(const unsigned char* record) {
 }
 
 bool RTFWriter::writeFontEntry(const char* name, uint8_t charset, uint8_t family, uint8_t pitch) {
-    fontCharsets.push_back(charset);
+    // In a Mac document the Mac charset is the document's own: its text is
+    // converted like that of ANSI fonts.
+    fontCharsets.push_back(charSet == kMacCharSet && charset == kMacCharSet ? 0 : charset);
     if (charSet == kMacCharSet && codePage == kMacCodePage && charset == 0) charset = kMacCharSet;
     return TokenWriter::writeFontEntry(name, charset, family, pitch);
 }
