@@ -76,7 +76,7 @@ TEST(PlainToRtf, BookmarkNamesCannotChangeTheStructure) {
     DocPDB db("plain");
     DocOutputStream out(db);
     fill(db, out, "a", {{0, "x}{y\\"}});
-    EXPECT_EQ(toRtf(db), kPlainPrologue + bookmark("x\\}\\{y\\\\") + "a }\n");
+    EXPECT_EQ(toRtf(db), kPlainPrologue + bookmark("x\\'7d\\'7by\\'5c") + "a }\n");
 }
 
 TEST(PlainToRtf, RtfTextPassesThroughUnchanged) {
