@@ -77,6 +77,9 @@ bool plainToRtf(DocPDB& document, OutputStream& out, int charset, int16_t codePa
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::size_t nextMark = 0;
 
+    // The text is held in pieces of this size and written at once; the held
+    // text is written before a bookmark.
+    constexpr std::size_t kWriteSize = 1 << 16;
     // The text goes out in stretches that end before a line feed (which
     // first ends the paragraph) or before the next bookmark's position.
     uint32_t position = 0;
@@ -88,11 +91,13 @@ bool plainToRtf(DocPDB& document, OutputStream& out, int charset, int16_t codePa
         while (k < size) {
             while (nextMark < marks.size() && marks[nextMark].first < position) ++nextMark;
             if (nextMark < marks.size() && marks[nextMark].first == position) {
-                if (!writer.insertBookmark(marks[nextMark].second.c_str())) return false;
+                if (!writer.writeHeld() || !writer.insertBookmark(marks[nextMark].second.c_str())) {
+                    return false;
+                }
                 // Later bookmarks at the same position are not written.
                 while (nextMark < marks.size() && marks[nextMark].first == position) ++nextMark;
             }
-            if (!rtf && bytes[k] == '\n' && !writer.endParagraph()) return false;
+            if (!rtf && bytes[k] == '\n') writer.holdParagraphEnd();
             // The line feed itself starts the stretch.
             unsigned end = size;
             if (nextMark < marks.size() && marks[nextMark].first - position < end - k) {
@@ -102,11 +107,13 @@ bool plainToRtf(DocPDB& document, OutputStream& out, int charset, int16_t codePa
                 const void* feed = std::memchr(bytes + k + 1, '\n', end - k - 1);
                 if (feed != nullptr) end = static_cast<unsigned>(static_cast<const uint8_t*>(feed) - bytes);
             }
-            if (!writer.writeBytes(bytes + k, end - k)) return false;
+            writer.holdText(bytes + k, end - k);
+            if (writer.heldSize() >= kWriteSize && !writer.writeHeld()) return false;
             position += end - k;
             k = end;
         }
     }
+    if (!writer.writeHeld()) return false;
 
     // The closing is checked too: a failed final write is a failed conversion.
     if (!rtf) return writer.endDocument() && out.put('\n') != -1;

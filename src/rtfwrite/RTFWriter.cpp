@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -37,7 +38,26 @@ public:
                 texts[b] = escape;
             }
             escaped[b] = !texts[b].empty();
+            if (escaped[b] && b < 0x80 && !isAsciiEscapeCandidate(static_cast<unsigned char>(b))) {
+                blockScanSafe = false;
+            }
         }
+    }
+
+    // The end of the stretch from p that needs no escape: eight bytes at a
+    // time while none of them is 0x80 or above or one of the ASCII bytes that
+    // may need an escape, then byte by byte.
+    const unsigned char* plainEnd(const unsigned char* p, const unsigned char* end) const {
+        if (blockScanSafe) {
+            while (end - p >= 8) {
+                uint64_t block;
+                std::memcpy(&block, p, 8);
+                if (hasEscapeCandidate(block)) break;
+                p += 8;
+            }
+        }
+        while (p != end && !escaped[*p]) ++p;
+        return p;
     }
 
     // Whether the byte needs an escape: one load per byte of text.
@@ -66,8 +86,23 @@ private:
         return text;
     }
 
+    static bool isAsciiEscapeCandidate(unsigned char b) {
+        return b == '\\' || b == '{' || b == '}' || b == '\t';
+    }
+    static bool hasEscapeCandidate(uint64_t block) {
+        constexpr uint64_t kOnes = 0x0101010101010101u;
+        constexpr uint64_t kHighs = 0x8080808080808080u;
+        // A byte of v is zero where block holds the byte searched for.
+        auto hasZeroByte = [](uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
+        return (block & kHighs) != 0 || hasZeroByte(block ^ (kOnes * '\\')) ||
+               hasZeroByte(block ^ (kOnes * '{')) || hasZeroByte(block ^ (kOnes * '}')) ||
+               hasZeroByte(block ^ (kOnes * '\t'));
+    }
+
     std::array<std::string, 256> texts;
     std::array<bool, 256> escaped{};
+    // Every ASCII byte with an escape is a candidate of the block scan.
+    bool blockScanSafe = true;
 };
 
 const EscapeTable& escapeTable(bool mac) {
@@ -161,14 +196,14 @@ void RTFWriter::appendText(const unsigned char* bytes, unsigned length) {
     }
     // The stretches that need no escape are copied whole.
     const EscapeTable& table = escapeTable(charSet == kMacCharSet);
-    unsigned plainStart = 0;
-    for (unsigned i = 0; i < length; ++i) {
-        if (!table.needsEscape(bytes[i])) continue;
-        scratch.append(reinterpret_cast<const char*>(bytes) + plainStart, i - plainStart);
-        scratch.append(table.text(bytes[i]));
-        plainStart = i + 1;
+    const unsigned char* end = bytes + length;
+    for (const unsigned char* p = bytes;;) {
+        const unsigned char* stop = table.plainEnd(p, end);
+        scratch.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(stop - p));
+        if (stop == end) break;
+        scratch.append(table.text(*stop));
+        p = stop + 1;
     }
-    scratch.append(reinterpret_cast<const char*>(bytes) + plainStart, length - plainStart);
 }
 
 void RTFWriter::appendCodePageText(const unsigned char* bytes, unsigned length, int charset) {
@@ -223,6 +258,19 @@ bool RTFWriter::writeBytes(const void* data, unsigned length) {
         done += piece;
     }
     return true;
+}
+
+void RTFWriter::holdText(const void* data, unsigned length) {
+    if (!escapeText) {
+        scratch.append(static_cast<const char*>(data), length);
+        return;
+    }
+    appendText(static_cast<const unsigned char*>(data), length);
+}
+
+void RTFWriter::holdParagraphEnd() {
+    leadBytePending = false;
+    scratch.append("\\par ");
 }
 
 bool RTFWriter::writeTextRun(const unsigned char* format, const char* text, unsigned length) {

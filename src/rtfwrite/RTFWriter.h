@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -79,6 +80,16 @@ public:
     // The character format of a run and its text (escaped as writeBytes
     // does), in one write.
     bool writeTextRun(const unsigned char* format, const char* text, unsigned length);
+
+    // --- text held for one large write, for a caller that writes much text ---
+    // Document text escaped as writeBytes does it, and the paragraph end, are
+    // added to the held text; writeHeld writes it. Every other operation
+    // writes the held text first only when it writes through the same held
+    // text, so a caller writes it before any other operation.
+    void holdText(const void* data, unsigned length);
+    void holdParagraphEnd();
+    std::size_t heldSize() const { return scratch.size(); }
+    bool writeHeld() { return scratch.empty() || writeScratch(); }
 
     // --- added by the RTF writer ---
     // A line feed, "\plain ", then the table's RTF text in braces.
