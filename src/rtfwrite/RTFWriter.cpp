@@ -138,30 +138,43 @@ void appendHexEscape(std::string& out, unsigned char b) {
     out.append(escape, 4);
 }
 
-// A control word and its delimiter blank, as the token factory spells it.
-void appendWord(std::string& out, std::string_view name) {
-    out.push_back('\\');
-    out.append(name);
-    out.push_back(' ');
-}
+// Spells control words into a fixed buffer, as the token factory spells
+// them: backslash, name, parameter, delimiter blank. The formats of a run or
+// a paragraph fit in kCapacity characters.
+class Spelling {
+public:
+    static constexpr std::size_t kCapacity = 256;
 
-void appendWord(std::string& out, std::string_view name, int parameter) {
-    out.push_back('\\');
-    out.append(name);
-    char digits[12];
-    const auto result = std::to_chars(digits, digits + sizeof digits, parameter);
-    out.append(digits, result.ptr);
-    out.push_back(' ');
-}
-
-// An on flag as the bare word, an off flag with the parameter 0.
-void appendFlag(std::string& out, std::string_view name, bool on) {
-    if (on) {
-        appendWord(out, name);
-    } else {
-        appendWord(out, name, 0);
+    template <std::size_t N>
+    void word(const char (&name)[N]) {
+        *end++ = '\\';
+        std::memcpy(end, name, N - 1);
+        end += N - 1;
+        *end++ = ' ';
     }
-}
+    template <std::size_t N>
+    void word(const char (&name)[N], int parameter) {
+        *end++ = '\\';
+        std::memcpy(end, name, N - 1);
+        end += N - 1;
+        end = std::to_chars(end, end + 12, parameter).ptr;
+        *end++ = ' ';
+    }
+    // An on flag as the bare word, an off flag with the parameter 0.
+    template <std::size_t N>
+    void flag(const char (&name)[N], bool on) {
+        if (on) {
+            word(name);
+        } else {
+            word(name, 0);
+        }
+    }
+    void appendTo(std::string& out) const { out.append(text, static_cast<std::size_t>(end - text)); }
+
+private:
+    char text[kCapacity];
+    char* end = text;
+};
 
 // Text is escaped into the scratch text in pieces of this size, so that a
 // long text does not make it grow with the text.
@@ -385,27 +398,31 @@ bool RTFWriter::writeFontEntry(const char* name, uint8_t charset, uint8_t family
 void RTFWriter::appendCharFormat(const unsigned char* format) {
     const unsigned flags = format[3];
     leadBytePending = false;
+    Spelling spelled;
     if (fontCount != 0) {
         currentFont = format[0];
-        appendWord(scratch, "f", format[0]);
+        spelled.word("f", format[0]);
     }
-    appendFlag(scratch, "b", flags & kCharBold);
-    appendFlag(scratch, "ul", flags & kCharUnderline);
-    appendFlag(scratch, "i", flags & kCharItalic);
-    appendFlag(scratch, "strike", flags & kCharStrikeout);
+    spelled.flag("b", flags & kCharBold);
+    spelled.flag("ul", flags & kCharUnderline);
+    spelled.flag("i", flags & kCharItalic);
+    spelled.flag("strike", flags & kCharStrikeout);
     if ((flags & (kCharSuperscript | kCharSubscript)) == 0) {
-        appendWord(scratch, "nosupersub");
+        spelled.word("nosupersub");
+    } else if (flags & kCharSuperscript) {
+        spelled.word("super");
     } else {
-        appendWord(scratch, (flags & kCharSuperscript) ? "super" : "sub");
+        spelled.word("sub");
     }
-    appendWord(scratch, "fs", format[1]);
+    spelled.word("fs", format[1]);
     const bool special = (flags & kCharSpecial) != 0;
     const int text = special ? 0 : (format[2] & kTextColorMask);
     const int highlight = special ? 0 : (format[2] >> 4);
     // Text colours follow the 16 highlight entries of the written table;
     // highlight numbers from 8 on pass the inserted white.
-    appendWord(scratch, "cf", text != 0 ? text + 16 : 0);
-    appendWord(scratch, "highlight", highlight > 7 ? highlight + 1 : highlight);
+    spelled.word("cf", text != 0 ? text + 16 : 0);
+    spelled.word("highlight", highlight > 7 ? highlight + 1 : highlight);
+    spelled.appendTo(scratch);
 }
 
 bool RTFWriter::writeCharFormat(const unsigned char* format, uint16_t) {
@@ -414,27 +431,41 @@ bool RTFWriter::writeCharFormat(const unsigned char* format, uint16_t) {
 }
 
 bool RTFWriter::writeParagraphFormat(const unsigned char* format) {
-    static constexpr const char* kAlignments[] = {"ql", "qc", "qr", "qj"};
     const unsigned flags = format[kParaFlags];
-    appendWord(scratch, "pard");
-    if (format[kParaStyle] != 0) appendWord(scratch, "s", format[kParaStyle]);
-    appendWord(scratch, kAlignments[flags & kAlignMask]);
-    appendWord(scratch, "fi", twipsFromIndent(format[kParaFirstIndent]));
-    appendWord(scratch, "li", twipsFromIndent(format[kParaLeftIndent]));
-    appendWord(scratch, "ri", twipsFromIndent(format[kParaRightIndent]));
-    appendWord(scratch, "sb", twipsFromPoints(format[kParaSpaceBefore]));
-    appendWord(scratch, "sa", twipsFromPoints(format[kParaSpaceAfter]));
-    if (flags & kPageBreakBefore) appendWord(scratch, "pagebb");
-    if (flags & kKeepTogether) appendWord(scratch, "keep");
-    if (flags & kKeepWithNext) appendWord(scratch, "keepn");
+    Spelling spelled;
+    spelled.word("pard");
+    if (format[kParaStyle] != 0) spelled.word("s", format[kParaStyle]);
+    switch (flags & kAlignMask) {
+    case 1:
+        spelled.word("qc");
+        break;
+    case 2:
+        spelled.word("qr");
+        break;
+    case 3:
+        spelled.word("qj");
+        break;
+    default:
+        spelled.word("ql");
+        break;
+    }
+    spelled.word("fi", twipsFromIndent(format[kParaFirstIndent]));
+    spelled.word("li", twipsFromIndent(format[kParaLeftIndent]));
+    spelled.word("ri", twipsFromIndent(format[kParaRightIndent]));
+    spelled.word("sb", twipsFromPoints(format[kParaSpaceBefore]));
+    spelled.word("sa", twipsFromPoints(format[kParaSpaceAfter]));
+    if (flags & kPageBreakBefore) spelled.word("pagebb");
+    if (flags & kKeepTogether) spelled.word("keep");
+    if (flags & kKeepWithNext) spelled.word("keepn");
     const int outline = format[kParaOutline] & kOutlineMask;
-    if (outline != 0) appendWord(scratch, "outlinelevel", outline - 1);
+    if (outline != 0) spelled.word("outlinelevel", outline - 1);
     const uint8_t lineSpacing = format[kParaLineSpacing];
     const unsigned mode = lineSpacing & kLineModeMask;
     if (mode != kLineAuto) {
-        appendWord(scratch, "sl", twipsFromLineSpacing(lineSpacing));
-        appendWord(scratch, "slmult", mode == kLineMultiple ? 1 : 0);
+        spelled.word("sl", twipsFromLineSpacing(lineSpacing));
+        spelled.word("slmult", mode == kLineMultiple ? 1 : 0);
     }
+    spelled.appendTo(scratch);
     return writeScratch();
 }
 
