@@ -55,7 +55,10 @@ std::string footnoteStyleWord(std::string_view s) {
 
 VelBinToRTFParser::VelBinToRTFParser(InputStreamBuffer& input, OutputStream& out,
                                      VelBinToRTFParser* companion)
-    : BinParser(input), writer(out, true, 0, 1252), companion(companion) {}
+    : BinParser(input), writer(out, true, 0, 1252), companion(companion) {
+    // The RTF goes out in large pieces; endDocument writes the rest.
+    writer.holdWrites(true);
+}
 
 bool VelBinToRTFParser::parse() {
     if (companion != nullptr) {

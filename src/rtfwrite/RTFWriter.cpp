@@ -185,7 +185,28 @@ constexpr unsigned kTextPiece = 16384;
 RTFWriter::RTFWriter(OutputStream& out, bool escapeText, int charSet, uint16_t codePage)
     : TokenWriter(out, rtfFactory, charSet, codePage), escapeText(escapeText) {}
 
-bool RTFWriter::putByte(int byte) { return outputStream.put(byte & 0xFF) != -1; }
+bool RTFWriter::putByte(int byte) {
+    if (holding) {
+        scratch.push_back(static_cast<char>(byte & 0xFF));
+        return scratch.size() < kHeldWriteSize || writeHeld();
+    }
+    return outputStream.put(byte & 0xFF) != -1;
+}
+
+bool RTFWriter::writeRawBytes(const char* data, unsigned length) {
+    if (!holding) return TokenWriter::writeRawBytes(data, length);
+    scratch.append(data, length);
+    return scratch.size() < kHeldWriteSize || writeHeld();
+}
+
+bool RTFWriter::writeHeld() {
+    if (scratch.empty()) return true;
+    const bool ok = TokenWriter::writeRawBytes(scratch.data(), static_cast<unsigned>(scratch.size()));
+    scratch.clear();
+    return ok;
+}
+
+bool RTFWriter::flush() { return writeHeld() && TokenWriter::flush(); }
 
 // --- basic output ---
 
@@ -196,9 +217,8 @@ int RTFWriter::currentCharset() const {
 }
 
 bool RTFWriter::writeScratch() {
-    const bool ok = writeRawBytes(scratch.data(), static_cast<unsigned>(scratch.size()));
-    scratch.clear();
-    return ok;
+    if (holding && scratch.size() < kHeldWriteSize) return true;
+    return writeHeld();
 }
 
 void RTFWriter::appendText(const unsigned char* bytes, unsigned length) {

@@ -89,7 +89,15 @@ public:
     void holdText(const void* data, unsigned length);
     void holdParagraphEnd();
     std::size_t heldSize() const { return scratch.size(); }
-    bool writeHeld() { return scratch.empty() || writeScratch(); }
+    bool writeHeld();
+
+    // While on, every write is held and goes to the stream in pieces of
+    // kHeldWriteSize bytes or more, the rest by flush (and so endDocument):
+    // a refused write then fails the call that writes the piece, or flush.
+    void holdWrites(bool on) { holding = on; }
+    static constexpr std::size_t kHeldWriteSize = 1 << 16;
+    bool writeRawBytes(const char* data, unsigned length) override;
+    bool flush() override;
 
     // --- added by the RTF writer ---
     // A line feed, "\plain ", then the table's RTF text in braces.
@@ -117,6 +125,7 @@ private:
     int currentFont = 0;
     bool leadBytePending = false;  // the last text byte opened a double-byte character
     std::string scratch;           // the text of one operation, written at once
+    bool holding = false;          // writes are held in scratch
     RTFTokenFactory rtfFactory;  // the factory given to the base, constructed after it
 };
 
