@@ -83,9 +83,9 @@ public:
 
     // --- text held for one large write, for a caller that writes much text ---
     // Document text escaped as writeBytes does it, and the paragraph end, are
-    // added to the held text; writeHeld writes it. Every other operation
-    // writes the held text first only when it writes through the same held
-    // text, so a caller writes it before any other operation.
+    // added to the held text; writeHeld writes it (true when nothing is held).
+    // Operations that write straight to the stream do not write the held text
+    // first, so the caller calls writeHeld before any of them.
     void holdText(const void* data, unsigned length);
     void holdParagraphEnd();
     std::size_t heldSize() const { return scratch.size(); }
@@ -94,7 +94,10 @@ public:
     // While on, every write is held and goes to the stream in pieces of
     // kHeldWriteSize bytes or more, the rest by flush (and so endDocument):
     // a refused write then fails the call that writes the piece, or flush.
-    void holdWrites(bool on) { holding = on; }
+    void holdWrites(bool on) {
+        holding = on;
+        if (on) scratch.reserve(2 * kHeldWriteSize);
+    }
     static constexpr std::size_t kHeldWriteSize = 1 << 16;
     bool writeRawBytes(const char* data, unsigned length) override;
     bool flush() override;
@@ -124,8 +127,8 @@ private:
     std::vector<uint8_t> fontCharsets;  // the document's charset of each font entry written
     int currentFont = 0;
     bool leadBytePending = false;  // the last text byte opened a double-byte character
-    std::string scratch;           // the text of one operation, written at once
-    bool holding = false;          // writes are held in scratch
+    std::string scratch;           // the text of one operation, or the text held
+    bool holding = false;          // every write is held in scratch
     RTFTokenFactory rtfFactory;  // the factory given to the base, constructed after it
 };
 
