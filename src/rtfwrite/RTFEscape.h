@@ -10,10 +10,10 @@ namespace vel {
 
 // For names (bookmarks, fonts, pictures, authors): backslash, braces and the
 // semicolon that ends a font or style entry become hex escapes ("\'5c",
-// "\'7b", "\'7d", "\'3b"), which a reader takes as characters of the name;
-// a font entry read character by character would end at "\{" or ";".
-// A hex escape "\'hh" already in the name is kept whole, since names read
-// from RTF by earlier versions carry them.
+// "\'7b", "\'7d", "\'3b"), which a reader takes as characters of the name,
+// where it would take the brace of "\{" for a group and ";" for the name's end.
+// A hex escape "\'hh" already in the name is kept whole, since names that
+// were read from RTF without decoding their escapes carry them.
 void appendEscapedName(std::string& out, std::string_view name);
 std::string escapedName(std::string_view name);
 
