@@ -157,7 +157,15 @@ public:
         *end++ = '\\';
         std::memcpy(end, name, N - 1);
         end += N - 1;
-        end = std::to_chars(end, end + 12, parameter).ptr;
+        // Most parameters are a format byte: up to three digits.
+        if (parameter >= 0 && parameter < 1000) {
+            const auto v = static_cast<unsigned>(parameter);
+            if (v >= 100) *end++ = static_cast<char>('0' + v / 100);
+            if (v >= 10) *end++ = static_cast<char>('0' + v / 10 % 10);
+            *end++ = static_cast<char>('0' + v % 10);
+        } else {
+            end = std::to_chars(end, end + 12, parameter).ptr;
+        }
         *end++ = ' ';
     }
     // An on flag as the bare word, an off flag with the parameter 0.
