@@ -1,8 +1,9 @@
 // The -d job on documents made from bench/gen_rtf.py output of 1
 // and 10 MB: read the document file and its companion, decompress, translate
 // and write the RTF file. The figure is RTF bytes written per second; the two
-// sizes show whether the cost grows linearly. Before timing, each benchmark
-// checks the RTF it makes against the reference.
+// sizes show whether the cost grows linearly. The plain rows do the same for
+// a compressed PalmDOC of bench/gen_text.py's 10 MB text. Before timing, each
+// benchmark checks the RTF it makes against the reference.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,9 +15,11 @@
 #include "TempDir.h"
 #include "cli/DocConverter.h"
 #include "cli/ExitCode.h"
+#include "doc/DocOutputStream.h"
 #include "doc/DocPDB.h"
 #include "doc2rtf/DocPDBToRtf.h"
 #include "streams/FileInputStream.h"
+#include "streams/FileOutputStream.h"
 #include "streams/StringOutputStream.h"
 
 namespace {
@@ -43,6 +46,42 @@ struct Documents {
     std::string path(int mb) const { return dir.file("doc" + std::to_string(mb) + ".pdb"); }
     vel::test::TempDir dir;
 };
+
+// A compressed plain PalmDOC of the 10 MB English-like text, made once.
+struct PlainDocument {
+    PlainDocument() {
+        std::string text;
+        if (std::FILE* p = popen("python3 \"" VEL_BENCH_DIR "/gen_text.py\" 10 1", "r")) {
+            char buffer[65536];
+            for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) text.append(buffer, n);
+            pclose(p);
+        }
+        vel::DocPDB pdb("Benchmark text");
+        bool made = !text.empty();
+        {
+            vel::DocOutputStream out(pdb);
+            made = made && out.writeBytes(text.data(), static_cast<unsigned>(text.size())) ==
+                               static_cast<int>(text.size());
+        }
+        vel::FileOutputStream file;
+        made = made && pdb.rebuildHeader() && pdb.compress() && file.open(path().c_str()) &&
+               pdb.write(file) && file.finish();
+        if (!made) {
+            std::fprintf(stderr, "making the plain benchmark document failed\n");
+            std::exit(1);
+        }
+    }
+    std::string path() const { return dir.file("plain10.pdb"); }
+    vel::test::TempDir dir;
+};
+
+const PlainDocument& plainDocument() {
+    static const PlainDocument doc;
+    return doc;
+}
+
+// The RTF of the plain document.
+constexpr vel::bench::Reference kPlainRtfReference{10875866, 0x5aebbd44bba86655};
 
 const Documents& documents() {
     static const Documents docs;
@@ -112,8 +151,10 @@ void TranslateInMemory(benchmark::State& state) {
         }
     }
     int64_t rtfBytes = 0;
+    // One output kept for every run, so that its growth is not timed.
+    vel::StringOutputStream out;
     for (auto _ : state) {
-        vel::StringOutputStream out;
+        out.text().clear();
         if (!vel::toRtfStream(document, out, nullptr, 0, 1252)) {
             state.SkipWithError("conversion failed");
             return;
@@ -124,6 +165,67 @@ void TranslateInMemory(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * rtfBytes);
 }
 BENCHMARK(TranslateInMemory)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+void PlainDocToRtf(benchmark::State& state) {
+    const PlainDocument& doc = plainDocument();
+    std::string in = doc.path();
+    std::string out = doc.dir.file("plain.rtf");
+    if (vel::convertDocToRtf(in.c_str(), out.c_str(), nullptr) != vel::ExitCode::Ok) {
+        state.SkipWithError("conversion failed");
+        return;
+    }
+    if (std::string problem = vel::bench::compare("the RTF file", vel::bench::readFile(out), kPlainRtfReference);
+        !problem.empty()) {
+        state.SkipWithError(problem.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        if (vel::convertDocToRtf(in.c_str(), out.c_str(), nullptr) != vel::ExitCode::Ok) {
+            state.SkipWithError("conversion failed");
+            return;
+        }
+    }
+    auto rtfBytes = static_cast<int64_t>(std::filesystem::file_size(out));
+    state.SetBytesProcessed(state.iterations() * rtfBytes);
+    state.counters["rtf_bytes"] = static_cast<double>(rtfBytes);
+    state.counters["doc_bytes"] = static_cast<double>(std::filesystem::file_size(in));
+}
+BENCHMARK(PlainDocToRtf)->Unit(benchmark::kMillisecond);
+
+// The plain conversion alone: decompressed once, the RTF written to memory.
+void PlainTranslateInMemory(benchmark::State& state) {
+    vel::FileInputStream file;
+    vel::DocPDB document("");
+    if (!file.open(plainDocument().path().c_str()) || !document.read(file) || !document.decompress()) {
+        state.SkipWithError("reading the document failed");
+        return;
+    }
+    {
+        vel::StringOutputStream out;
+        if (!vel::toRtfStream(document, out, nullptr, 0, 1252)) {
+            state.SkipWithError("conversion failed");
+            return;
+        }
+        if (std::string problem = vel::bench::compare("the RTF", out.text(), kPlainRtfReference); !problem.empty()) {
+            state.SkipWithError(problem.c_str());
+            return;
+        }
+    }
+    int64_t rtfBytes = 0;
+    // One output kept for every run, so that its growth is not timed.
+    vel::StringOutputStream out;
+    for (auto _ : state) {
+        out.text().clear();
+        if (!vel::toRtfStream(document, out, nullptr, 0, 1252)) {
+            state.SkipWithError("conversion failed");
+            return;
+        }
+        rtfBytes = static_cast<int64_t>(out.text().size());
+        benchmark::DoNotOptimize(out.text().data());
+    }
+    state.SetBytesProcessed(state.iterations() * rtfBytes);
+}
+BENCHMARK(PlainTranslateInMemory)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -21,6 +21,13 @@ bool BinParser::nextChunk() {
 }
 
 bool BinParser::take(uint8_t* out, std::size_t n) {
+    // Mostly a few bytes that lie in the current chunk.
+    if (static_cast<std::size_t>(chunkLeft) >= n) {
+        std::memcpy(out, chunk, n);
+        chunk += n;
+        chunkLeft -= static_cast<int>(n);
+        return true;
+    }
     while (n > 0) {
         if (chunkLeft == 0 && !nextChunk()) return false;
         std::size_t part = std::min(n, static_cast<std::size_t>(chunkLeft));

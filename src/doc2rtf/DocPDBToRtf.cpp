@@ -1,6 +1,7 @@
 #include "doc2rtf/DocPDBToRtf.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -37,9 +38,22 @@ bool toRtfStream(DocPDB& document, OutputStream& out, InputStream* companion, in
     return parsed;
 }
 
+namespace {
+
+// Whether any text record holds a byte.
+bool hasText(DocPDB& document) {
+    for (unsigned t = 0; t < document.textRecordCount(); ++t) {
+        if (document.textRecord(t)->size() != 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool plainToRtf(DocPDB& document, OutputStream& out, int charset, int16_t codePage) {
-    // Text that already is RTF goes through byte for byte.
-    bool rtf = document.isRtfText();
+    // Text that already is RTF goes through byte for byte. A document without
+    // text is no RTF: it gives the empty document.
+    bool rtf = hasText(document) && document.isRtfText();
     RTFWriter writer(out, !rtf, charset, static_cast<uint16_t>(codePage));
     if (!rtf) {
         // The prologue: a document of one font.
@@ -63,23 +77,43 @@ bool plainToRtf(DocPDB& document, OutputStream& out, int charset, int16_t codePa
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::size_t nextMark = 0;
 
+    // The text is held in pieces of this size and written at once; the held
+    // text is written before a bookmark.
+    constexpr std::size_t kWriteSize = 1 << 16;
+    // The text goes out in stretches that end before a line feed (which
+    // first ends the paragraph) or before the next bookmark's position.
     uint32_t position = 0;
     for (unsigned t = 0; t < texts; ++t) {
         DocTextRecord* text = document.textRecord(t);
         const uint8_t* bytes = text->data();
-        unsigned size = text->size();
-        for (unsigned k = 0; k < size; ++k, ++position) {
+        const unsigned size = text->size();
+        unsigned k = 0;
+        while (k < size) {
             while (nextMark < marks.size() && marks[nextMark].first < position) ++nextMark;
             if (nextMark < marks.size() && marks[nextMark].first == position) {
-                if (!writer.insertBookmark(marks[nextMark].second.c_str())) return false;
+                if (!writer.writeHeld() || !writer.insertBookmark(marks[nextMark].second.c_str())) {
+                    return false;
+                }
                 // Later bookmarks at the same position are not written.
                 while (nextMark < marks.size() && marks[nextMark].first == position) ++nextMark;
             }
-            uint8_t b = bytes[k];
-            if (!rtf && b == '\n' && !writer.endParagraph()) return false;
-            if (!writer.writeByte(b)) return false;
+            if (!rtf && bytes[k] == '\n') writer.holdParagraphEnd();
+            // The line feed itself starts the stretch.
+            unsigned end = size;
+            if (nextMark < marks.size() && marks[nextMark].first - position < end - k) {
+                end = k + (marks[nextMark].first - position);
+            }
+            if (!rtf) {
+                const void* feed = std::memchr(bytes + k + 1, '\n', end - k - 1);
+                if (feed != nullptr) end = static_cast<unsigned>(static_cast<const uint8_t*>(feed) - bytes);
+            }
+            writer.holdText(bytes + k, end - k);
+            if (writer.heldSize() >= kWriteSize && !writer.writeHeld()) return false;
+            position += end - k;
+            k = end;
         }
     }
+    if (!writer.writeHeld()) return false;
 
     // The closing is checked too: a failed final write is a failed conversion.
     if (!rtf) return writer.endDocument() && out.put('\n') != -1;

@@ -55,7 +55,10 @@ std::string footnoteStyleWord(std::string_view s) {
 
 VelBinToRTFParser::VelBinToRTFParser(InputStreamBuffer& input, OutputStream& out,
                                      VelBinToRTFParser* companion)
-    : BinParser(input), writer(out, true, 0, 1252), companion(companion) {}
+    : BinParser(input), writer(out, true, 0, 1252), companion(companion) {
+    // The RTF goes out in large pieces; endDocument writes the rest.
+    writer.holdWrites(true);
+}
 
 bool VelBinToRTFParser::parse() {
     if (companion != nullptr) {
@@ -198,8 +201,7 @@ bool VelBinToRTFParser::onText(const char* text, int length) {
             if (!writer.endParagraph()) return false;
             paragraphBreakPending = false;
         }
-        return writer.writeCharFormat(charFormat.data(), static_cast<uint16_t>(length)) &&
-               writer.writeBytes(text, static_cast<unsigned>(length));
+        return writer.writeTextRun(charFormat.data(), text, static_cast<unsigned>(length));
     }
 
     uint8_t kind = charFormat.kind();

@@ -13,6 +13,7 @@ bool isStructural(char c) { return c == '\\' || c == '{' || c == '}'; }
 }  // namespace
 
 void appendEscapedName(std::string& out, std::string_view name) {
+    static constexpr char kHex[] = "0123456789abcdef";
     for (std::size_t i = 0; i < name.size(); ++i) {
         const char c = name[i];
         if (c == '\\' && i + 3 < name.size() && name[i + 1] == '\'' && isHexDigit(name[i + 2]) &&
@@ -21,7 +22,12 @@ void appendEscapedName(std::string& out, std::string_view name) {
             i += 3;
             continue;
         }
-        if (isStructural(c)) out.push_back('\\');
+        if (isStructural(c) || c == ';') {
+            const auto b = static_cast<unsigned char>(c);
+            const char escape[4] = {'\\', '\'', kHex[b >> 4], kHex[b & 0x0F]};
+            out.append(escape, 4);
+            continue;
+        }
         out.push_back(c);
     }
 }

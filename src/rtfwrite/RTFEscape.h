@@ -6,11 +6,14 @@
 namespace vel {
 
 // Plain texts and names taken from a document must not change the structure
-// of the RTF they are written into: backslash and braces become "\\", "\{"
-// and "\}". Every other byte is kept as it is.
+// of the RTF they are written into. Every byte not named below is kept as it is.
 
-// For names (bookmarks, fonts, pictures, authors). A hex escape "\'hh" is
-// kept whole, since names read from RTF carry them.
+// For names (bookmarks, fonts, pictures, authors): backslash, braces and the
+// semicolon that ends a font or style entry become hex escapes ("\'5c",
+// "\'7b", "\'7d", "\'3b"), which a reader takes as characters of the name,
+// where it would take the brace of "\{" for a group and ";" for the name's end.
+// A hex escape "\'hh" already in the name is kept whole, since names that
+// were read from RTF without decoding their escapes carry them.
 void appendEscapedName(std::string& out, std::string_view name);
 std::string escapedName(std::string_view name);
 

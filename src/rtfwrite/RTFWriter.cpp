@@ -1,6 +1,9 @@
 #include "rtfwrite/RTFWriter.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -34,8 +37,32 @@ public:
                               static_cast<unsigned>(mac ? ansiToMac(b) : b));
                 texts[b] = escape;
             }
+            escaped[b] = !texts[b].empty();
+            if (escaped[b] && b < 0x80 && !isAsciiEscapeCandidate(static_cast<unsigned char>(b))) {
+                blockScanSafe = false;
+            }
         }
     }
+
+    // The end of the stretch from p that needs no escape: eight bytes at a
+    // time while none of them is 0x80 or above or one of the ASCII bytes that
+    // may need an escape, then byte by byte.
+    const unsigned char* plainEnd(const unsigned char* p, const unsigned char* end) const {
+        if (blockScanSafe) {
+            while (end - p >= 8) {
+                uint64_t block;
+                std::memcpy(&block, p, 8);
+                if (hasEscapeCandidate(block)) break;
+                p += 8;
+            }
+        }
+        while (p != end && !escaped[*p]) ++p;
+        return p;
+    }
+
+    // Whether the byte needs an escape: one load per byte of text.
+    bool needsEscape(unsigned char b) const { return escaped[b]; }
+    const std::string& text(unsigned char b) const { return texts[b]; }
 
     // nullptr when the byte needs no escape.
     const std::string* find(int b) const {
@@ -59,7 +86,23 @@ private:
         return text;
     }
 
+    static bool isAsciiEscapeCandidate(unsigned char b) {
+        return b == '\\' || b == '{' || b == '}' || b == '\t';
+    }
+    static bool hasEscapeCandidate(uint64_t block) {
+        constexpr uint64_t kOnes = 0x0101010101010101u;
+        constexpr uint64_t kHighs = 0x8080808080808080u;
+        // A byte of v is zero where block holds the byte searched for.
+        auto hasZeroByte = [](uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
+        return (block & kHighs) != 0 || hasZeroByte(block ^ (kOnes * '\\')) ||
+               hasZeroByte(block ^ (kOnes * '{')) || hasZeroByte(block ^ (kOnes * '}')) ||
+               hasZeroByte(block ^ (kOnes * '\t'));
+    }
+
     std::array<std::string, 256> texts;
+    std::array<bool, 256> escaped{};
+    // Every ASCII byte with an escape is a candidate of the block scan.
+    bool blockScanSafe = true;
 };
 
 const EscapeTable& escapeTable(bool mac) {
@@ -68,22 +111,175 @@ const EscapeTable& escapeTable(bool mac) {
     return mac ? macintosh : ansi;
 }
 
+// Charsets whose text is in the font's own code page rather than the
+// document's: all but ANSI (0) and default (1).
+bool isCodePageCharset(int charset) { return charset != 0 && charset != 1; }
+
+// The first bytes of the double-byte characters of the charset's code page;
+// none for a single-byte code page.
+bool isLeadByte(int charset, unsigned char b) {
+    switch (charset) {
+    case 128:  // Shift-JIS
+        return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    case 129:  // Hangul
+    case 134:  // GB2312
+    case 136:  // Big5
+        return b >= 0x81 && b <= 0xFE;
+    case 130:  // Johab
+        return (b >= 0x84 && b <= 0xD3) || (b >= 0xD8 && b <= 0xDE) || (b >= 0xE0 && b <= 0xF9);
+    default:
+        return false;
+    }
+}
+
+void appendHexEscape(std::string& out, unsigned char b) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    const char escape[4] = {'\\', '\'', kHex[b >> 4], kHex[b & 0x0F]};
+    out.append(escape, 4);
+}
+
+// Spells control words into a fixed buffer, as the token factory spells
+// them: backslash, name, parameter, delimiter blank. The formats of a run or
+// a paragraph fit in kCapacity characters.
+class Spelling {
+public:
+    static constexpr std::size_t kCapacity = 256;
+
+    template <std::size_t N>
+    void word(const char (&name)[N]) {
+        *end++ = '\\';
+        std::memcpy(end, name, N - 1);
+        end += N - 1;
+        *end++ = ' ';
+    }
+    template <std::size_t N>
+    void word(const char (&name)[N], int parameter) {
+        *end++ = '\\';
+        std::memcpy(end, name, N - 1);
+        end += N - 1;
+        // Most parameters are a format byte: up to three digits.
+        if (parameter >= 0 && parameter < 1000) {
+            const auto v = static_cast<unsigned>(parameter);
+            if (v >= 100) *end++ = static_cast<char>('0' + v / 100);
+            if (v >= 10) *end++ = static_cast<char>('0' + v / 10 % 10);
+            *end++ = static_cast<char>('0' + v % 10);
+        } else {
+            end = std::to_chars(end, end + 12, parameter).ptr;
+        }
+        *end++ = ' ';
+    }
+    // An on flag as the bare word, an off flag with the parameter 0.
+    template <std::size_t N>
+    void flag(const char (&name)[N], bool on) {
+        if (on) {
+            word(name);
+        } else {
+            word(name, 0);
+        }
+    }
+    void appendTo(std::string& out) const { out.append(text, static_cast<std::size_t>(end - text)); }
+
+private:
+    char text[kCapacity];
+    char* end = text;
+};
+
+// Text is escaped into the scratch text in pieces of this size, so that a
+// long text does not make it grow with the text.
+constexpr unsigned kTextPiece = 16384;
+
 }  // namespace
 
 RTFWriter::RTFWriter(OutputStream& out, bool escapeText, int charSet, uint16_t codePage)
     : TokenWriter(out, rtfFactory, charSet, codePage), escapeText(escapeText) {}
 
-bool RTFWriter::putByte(int byte) { return outputStream.put(byte & 0xFF) != -1; }
+bool RTFWriter::putByte(int byte) {
+    if (holding) {
+        scratch.push_back(static_cast<char>(byte & 0xFF));
+        return scratch.size() < kHeldWriteSize || writeHeld();
+    }
+    return outputStream.put(byte & 0xFF) != -1;
+}
+
+bool RTFWriter::writeRawBytes(const char* data, unsigned length) {
+    if (!holding) return TokenWriter::writeRawBytes(data, length);
+    scratch.append(data, length);
+    return scratch.size() < kHeldWriteSize || writeHeld();
+}
+
+bool RTFWriter::writeHeld() {
+    if (scratch.empty()) return true;
+    const bool ok = TokenWriter::writeRawBytes(scratch.data(), static_cast<unsigned>(scratch.size()));
+    scratch.clear();
+    return ok;
+}
+
+bool RTFWriter::flush() { return writeHeld() && TokenWriter::flush(); }
 
 // --- basic output ---
+
+int RTFWriter::currentCharset() const {
+    return currentFont >= 0 && static_cast<std::size_t>(currentFont) < fontCharsets.size()
+               ? fontCharsets[static_cast<std::size_t>(currentFont)]
+               : 0;
+}
+
+bool RTFWriter::writeScratch() {
+    if (holding && scratch.size() < kHeldWriteSize) return true;
+    return writeHeld();
+}
+
+void RTFWriter::appendText(const unsigned char* bytes, unsigned length) {
+    const int charset = currentCharset();
+    if (isCodePageCharset(charset)) {
+        appendCodePageText(bytes, length, charset);
+        return;
+    }
+    // The stretches that need no escape are copied whole.
+    const EscapeTable& table = escapeTable(charSet == kMacCharSet);
+    const unsigned char* end = bytes + length;
+    for (const unsigned char* p = bytes;;) {
+        const unsigned char* stop = table.plainEnd(p, end);
+        scratch.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(stop - p));
+        if (stop == end) break;
+        scratch.append(table.text(*stop));
+        p = stop + 1;
+    }
+}
+
+void RTFWriter::appendCodePageText(const unsigned char* bytes, unsigned length, int charset) {
+    // Below 0x80 the code pages agree with ASCII: the ANSI escapes apply.
+    const EscapeTable& ascii = escapeTable(false);
+    for (unsigned i = 0; i < length; ++i) {
+        const unsigned char b = bytes[i];
+        if (leadBytePending) {
+            leadBytePending = false;
+            appendHexEscape(scratch, b);
+        } else if (b >= 0x80) {
+            leadBytePending = isLeadByte(charset, b);
+            appendHexEscape(scratch, b);
+        } else if (ascii.needsEscape(b)) {
+            scratch.append(ascii.text(b));
+        } else {
+            scratch.push_back(static_cast<char>(b));
+        }
+    }
+}
 
 bool RTFWriter::writeByte(int byte) {
     if (!escapeText) return putByte(byte);
     // A char that was widened with its sign counts as its byte.
     const int value = (byte & 0xFF00) == 0xFF00 ? byte & 0xFF : byte;
     if (value >= 0 && value <= 255) {
-        if (const std::string* text = escapeTable(charSet == kMacCharSet).find(value)) {
-            return writeRawBytes(text->data(), static_cast<unsigned>(text->size()));
+        const auto b = static_cast<unsigned char>(value);
+        if (isCodePageCharset(currentCharset())) {
+            appendCodePageText(&b, 1, currentCharset());
+            return writeScratch();
+        }
+        const EscapeTable& table = escapeTable(charSet == kMacCharSet);
+        if (table.needsEscape(b)) {
+            const std::string& text = table.text(b);
+            return writeRawBytes(text.data(), static_cast<unsigned>(text.size()));
         }
     } else if (value > 255) {
         char escape[16];
@@ -93,23 +289,46 @@ bool RTFWriter::writeByte(int byte) {
     return putByte(byte);
 }
 
-// Same bytes as writeByte for each byte in turn, but the stretches that need
-// no escape go to the stream in one call.
 bool RTFWriter::writeBytes(const void* data, unsigned length) {
     const auto* bytes = static_cast<const unsigned char*>(data);
     if (!escapeText) return writeRawBytes(reinterpret_cast<const char*>(bytes), length);
-    const EscapeTable& table = escapeTable(charSet == kMacCharSet);
-    unsigned plainStart = 0;
-    for (unsigned i = 0; i < length; ++i) {
-        const std::string* text = table.find(bytes[i]);
-        if (text == nullptr) continue;
-        if (!writeRawBytes(reinterpret_cast<const char*>(bytes) + plainStart, i - plainStart) ||
-            !writeRawBytes(text->data(), static_cast<unsigned>(text->size()))) {
-            return false;
-        }
-        plainStart = i + 1;
+    for (unsigned done = 0; done < length;) {
+        const unsigned piece = std::min(length - done, kTextPiece);
+        appendText(bytes + done, piece);
+        if (!writeScratch()) return false;
+        done += piece;
     }
-    return writeRawBytes(reinterpret_cast<const char*>(bytes) + plainStart, length - plainStart);
+    return true;
+}
+
+void RTFWriter::holdText(const void* data, unsigned length) {
+    if (!escapeText) {
+        scratch.append(static_cast<const char*>(data), length);
+        return;
+    }
+    appendText(static_cast<const unsigned char*>(data), length);
+}
+
+void RTFWriter::holdParagraphEnd() {
+    leadBytePending = false;
+    scratch.append("\\par ");
+}
+
+bool RTFWriter::writeTextRun(const unsigned char* format, const char* text, unsigned length) {
+    appendCharFormat(format);
+    if (!escapeText) {
+        scratch.append(text, length);
+        return writeScratch();
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    unsigned done = 0;
+    do {
+        const unsigned piece = std::min(length - done, kTextPiece);
+        appendText(bytes + done, piece);
+        if (!writeScratch()) return false;
+        done += piece;
+    } while (done < length);
+    return true;
 }
 
 bool RTFWriter::writeString(const char* text) {
@@ -193,8 +412,107 @@ bool RTFWriter::writePageSetup(const unsigned char* record) {
 }
 
 bool RTFWriter::writeFontEntry(const char* name, uint8_t charset, uint8_t family, uint8_t pitch) {
+    // In a Mac document the Mac charset is the document's own: its text is
+    // converted like that of ANSI fonts.
+    fontCharsets.push_back(charSet == kMacCharSet && charset == kMacCharSet ? 0 : charset);
     if (charSet == kMacCharSet && codePage == kMacCodePage && charset == 0) charset = kMacCharSet;
     return TokenWriter::writeFontEntry(name, charset, family, pitch);
+}
+
+// --- formatting of runs and paragraphs ---
+// The same keywords as the token writer's operations, spelled straight into
+// one text: these are written for every run and paragraph.
+
+void RTFWriter::appendCharFormat(const unsigned char* format) {
+    const unsigned flags = format[3];
+    leadBytePending = false;
+    Spelling spelled;
+    if (fontCount != 0) {
+        currentFont = format[0];
+        spelled.word("f", format[0]);
+    }
+    spelled.flag("b", flags & kCharBold);
+    spelled.flag("ul", flags & kCharUnderline);
+    spelled.flag("i", flags & kCharItalic);
+    spelled.flag("strike", flags & kCharStrikeout);
+    if ((flags & (kCharSuperscript | kCharSubscript)) == 0) {
+        spelled.word("nosupersub");
+    } else if (flags & kCharSuperscript) {
+        spelled.word("super");
+    } else {
+        spelled.word("sub");
+    }
+    spelled.word("fs", format[1]);
+    const bool special = (flags & kCharSpecial) != 0;
+    const int text = special ? 0 : (format[2] & kTextColorMask);
+    const int highlight = special ? 0 : (format[2] >> 4);
+    // Text colours follow the 16 highlight entries of the written table;
+    // highlight numbers from 8 on pass the inserted white.
+    spelled.word("cf", text != 0 ? text + 16 : 0);
+    spelled.word("highlight", highlight > 7 ? highlight + 1 : highlight);
+    spelled.appendTo(scratch);
+}
+
+bool RTFWriter::writeCharFormat(const unsigned char* format, uint16_t) {
+    appendCharFormat(format);
+    return writeScratch();
+}
+
+bool RTFWriter::writeParagraphFormat(const unsigned char* format) {
+    const unsigned flags = format[kParaFlags];
+    Spelling spelled;
+    spelled.word("pard");
+    if (format[kParaStyle] != 0) spelled.word("s", format[kParaStyle]);
+    switch (flags & kAlignMask) {
+    case 1:
+        spelled.word("qc");
+        break;
+    case 2:
+        spelled.word("qr");
+        break;
+    case 3:
+        spelled.word("qj");
+        break;
+    default:
+        spelled.word("ql");
+        break;
+    }
+    spelled.word("fi", twipsFromIndent(format[kParaFirstIndent]));
+    spelled.word("li", twipsFromIndent(format[kParaLeftIndent]));
+    spelled.word("ri", twipsFromIndent(format[kParaRightIndent]));
+    spelled.word("sb", twipsFromPoints(format[kParaSpaceBefore]));
+    spelled.word("sa", twipsFromPoints(format[kParaSpaceAfter]));
+    if (flags & kPageBreakBefore) spelled.word("pagebb");
+    if (flags & kKeepTogether) spelled.word("keep");
+    if (flags & kKeepWithNext) spelled.word("keepn");
+    const int outline = format[kParaOutline] & kOutlineMask;
+    if (outline != 0) spelled.word("outlinelevel", outline - 1);
+    const uint8_t lineSpacing = format[kParaLineSpacing];
+    const unsigned mode = lineSpacing & kLineModeMask;
+    if (mode != kLineAuto) {
+        spelled.word("sl", twipsFromLineSpacing(lineSpacing));
+        spelled.word("slmult", mode == kLineMultiple ? 1 : 0);
+    }
+    spelled.appendTo(scratch);
+    return writeScratch();
+}
+
+bool RTFWriter::endParagraph() {
+    leadBytePending = false;
+    return writeRawBytes("\\par ", 5);
+}
+
+bool RTFWriter::setFont(int fontNumber) {
+    currentFont = fontNumber;
+    leadBytePending = false;
+    return TokenWriter::setFont(fontNumber);
+}
+
+// "\plain" puts the font back to font 0.
+bool RTFWriter::resetCharFormat() {
+    currentFont = 0;
+    leadBytePending = false;
+    return TokenWriter::resetCharFormat();
 }
 
 // --- added by the RTF writer ---

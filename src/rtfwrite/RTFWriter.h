@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "rtfwrite/RTFTokenFactory.h"
 #include "rtfwrite/TokenWriter.h"
@@ -16,6 +19,12 @@ namespace vel {
 // With escapeText off every byte given to writeByte goes out unchanged (RTF
 // text passed through). charSet 77 with code page 10000 writes a Mac document:
 // "\mac", Mac charset in font entries, high bytes converted to Mac Roman.
+//
+// Text in a font whose charset is neither ANSI (0) nor default (1) is in that
+// font's own code page: every byte from 0x80 up is written as a hex escape of
+// the byte itself, and so is the second byte of a double-byte character, so
+// that no pair is taken apart by the special-character keywords or the
+// backslash escape.
 class RTFWriter : public TokenWriter {
 public:
     RTFWriter(OutputStream& out, bool escapeText, int charSet, uint16_t codePage);
@@ -62,6 +71,37 @@ public:
     // A Mac document writes charset 0 as the Mac charset 77.
     bool writeFontEntry(const char* name, uint8_t charset, uint8_t family, uint8_t pitch) override;
 
+    // --- the formatting written for every run and paragraph, in one write each ---
+    bool writeCharFormat(const unsigned char* format, uint16_t textLength) override;
+    bool writeParagraphFormat(const unsigned char* format) override;
+    bool endParagraph() override;
+    bool setFont(int fontNumber) override;
+    bool resetCharFormat() override;
+    // The character format of a run and its text (escaped as writeBytes
+    // does), in one write.
+    bool writeTextRun(const unsigned char* format, const char* text, unsigned length);
+
+    // --- text held for one large write, for a caller that writes much text ---
+    // Document text escaped as writeBytes does it, and the paragraph end, are
+    // added to the held text; writeHeld writes it (true when nothing is held).
+    // Operations that write straight to the stream do not write the held text
+    // first, so the caller calls writeHeld before any of them.
+    void holdText(const void* data, unsigned length);
+    void holdParagraphEnd();
+    std::size_t heldSize() const { return scratch.size(); }
+    bool writeHeld();
+
+    // While on, every write is held and goes to the stream in pieces of
+    // kHeldWriteSize bytes or more, the rest by flush (and so endDocument):
+    // a refused write then fails the call that writes the piece, or flush.
+    void holdWrites(bool on) {
+        holding = on;
+        if (on) scratch.reserve(2 * kHeldWriteSize);
+    }
+    static constexpr std::size_t kHeldWriteSize = 1 << 16;
+    bool writeRawBytes(const char* data, unsigned length) override;
+    bool flush() override;
+
     // --- added by the RTF writer ---
     // A line feed, "\plain ", then the table's RTF text in braces.
     virtual bool writeTable(const char* tableRtf);
@@ -72,8 +112,23 @@ public:
 
 private:
     bool putByte(int byte);
+    void appendCharFormat(const unsigned char* format);
+    // Appends document text, escaped for the font in force.
+    void appendText(const unsigned char* bytes, unsigned length);
+    // Appends the text of bytes in a font of the given charset, continuing a
+    // double-byte character begun by the bytes before.
+    void appendCodePageText(const unsigned char* bytes, unsigned length, int charset);
+    // The charset of the font in force, as the document gave it; 0 while none
+    // is known.
+    int currentCharset() const;
+    bool writeScratch();
 
     bool escapeText;
+    std::vector<uint8_t> fontCharsets;  // the document's charset of each font entry written
+    int currentFont = 0;
+    bool leadBytePending = false;  // the last text byte opened a double-byte character
+    std::string scratch;           // the text of one operation, or the text held
+    bool holding = false;          // every write is held in scratch
     RTFTokenFactory rtfFactory;  // the factory given to the base, constructed after it
 };
 

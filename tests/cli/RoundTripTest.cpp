@@ -230,10 +230,6 @@ TEST(RoundTrip, PalmDocConvertsToItsSourceText) {
         ASSERT_EQ(convertDocToRtf((dir / c.pdb).c_str(), rtf.c_str(), nullptr), ExitCode::Ok);
 
         std::string expected = readFile((dir / c.text).string());
-        if (expected.empty()) {
-            EXPECT_EQ(readFile(rtf), "");
-            continue;
-        }
         // RTF readers drop raw carriage returns; every other byte must come back,
         // and the blank of the closing " }" is the one character added.
         std::erase(expected, '\r');

@@ -9,7 +9,11 @@
 
 #include "doc/DocInputStream.h"
 #include "doc/DocOutputStream.h"
+#include "DocBytes.h"
 #include "doc/DocPDB.h"
+#include "rtfread/RTFToTextParser.h"
+#include "streams/InputStreamBuffer.h"
+#include "streams/StringInputStream.h"
 #include "streams/StringOutputStream.h"
 
 namespace vel {
@@ -72,7 +76,7 @@ TEST(PlainToRtf, BookmarkNamesCannotChangeTheStructure) {
     DocPDB db("plain");
     DocOutputStream out(db);
     fill(db, out, "a", {{0, "x}{y\\"}});
-    EXPECT_EQ(toRtf(db), kPlainPrologue + bookmark("x\\}\\{y\\\\") + "a }\n");
+    EXPECT_EQ(toRtf(db), kPlainPrologue + bookmark("x\\'7d\\'7by\\'5c") + "a }\n");
 }
 
 TEST(PlainToRtf, RtfTextPassesThroughUnchanged) {
@@ -83,10 +87,32 @@ TEST(PlainToRtf, RtfTextPassesThroughUnchanged) {
     EXPECT_EQ(toRtf(db), "{\\rtf" + bookmark("m") + text.substr(5));
 }
 
-TEST(PlainToRtf, DocumentWithoutTextRecordsGivesEmptyOutput) {
-    DocPDB db("empty");
-    EXPECT_EQ(db.textRecordCount(), 0);
-    EXPECT_EQ(toRtf(db), "");
+// The text of rtf as the RTF reader sees it; fails the test when it is refused.
+std::string readBack(const std::string& rtf) {
+    StringInputStream source(rtf.c_str());
+    InputStreamBuffer buffer(source);
+    StringOutputStream text;
+    RTFToTextParser parser(buffer, text);
+    EXPECT_TRUE(parser.parse()) << rtf;
+    return text.text();
+}
+
+TEST(PlainToRtf, DocumentWithoutTextGivesTheEmptyRtfDocument) {
+    using namespace test::docbytes;
+    const std::vector<std::vector<Bytes>> kTexts = {{}, {""}, {"", ""}};
+    for (const auto& texts : kTexts) {
+        SCOPED_TRACE(texts.size());
+        std::vector<Record> records{{0, header(1, texts)}};
+        for (const auto& t : texts) records.push_back({0, t});
+        const Bytes bytes = pdb(records, "TEXt", "REAd");
+        StringInputStream file(bytes);
+        DocPDB db("");
+        ASSERT_TRUE(db.read(file));
+        ASSERT_EQ(db.textRecordCount(), texts.size());
+        const std::string rtf = toRtf(db);
+        EXPECT_EQ(rtf, kPlainPrologue + " }\n");
+        EXPECT_EQ(readBack(rtf), " ");  // the blank of the closing " }"
+    }
 }
 
 TEST(PlainToRtf, ManyBookmarksAreFoundInOnePass) {

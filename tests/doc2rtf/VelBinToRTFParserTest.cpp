@@ -116,6 +116,14 @@ const RtfCase kCases[] = {
      kPrologue + "{\\fonttbl {\\f0\\froman\\fcharset0\\fprq2 Times;}{\\f1\\fnil\\fcharset0\\fprq0 ;}}" +
          kStart.substr(kPrologue.size()) +
          "\\f5 \\b \\ul0 \\i0 \\strike0 \\nosupersub \\fs24 \\cf19 \\highlight2 t" + kEnd},
+    // Font 1 is Shift-JIS: its run's bytes (a 0x5C trail, bytes in the quote
+    // range) are hex escapes; the same bytes in the ANSI font 0 are not.
+    {"DoubleByteFontTextAsHexEscapes",
+     "\x80" + u16(17) + bytes({0, 0x12}) + nul("Times") + bytes({128, 0}) + nul("Gothic") + para() +
+         run(bytes({1, 0x18, 0, 0}), "\x83\x5c\x91\x92") + run(bytes({0, 0x18, 0, 0}), "\x5c\x91"),
+     kPrologue + "{\\fonttbl {\\f0\\froman\\fcharset0\\fprq2 Times;}{\\f1\\fnil\\fcharset128\\fprq0 Gothic;}}" +
+         kStart.substr(kPrologue.size()) + "\\f1 " + kPlainChars + "\\'83\\'5c\\'91\\'92" + "\\f0 " +
+         kPlainChars + "\\\\\\lquote " + kEnd},
     {"SuperAndSubWritesOnlySuper", para() + run(bytes({0, 20, 0, 0x30}), "t"),
      kStart + "\\b0 \\ul0 \\i0 \\strike0 \\super \\fs20 \\cf0 \\highlight0 t" + kEnd},
     {"LineSpacingMultiple", para(bytes({0, 0, 0, 0, 0, 0, 0, 0x42, 0, 0, 0, 0})),
@@ -148,9 +156,9 @@ const RtfCase kCases[] = {
               "{\\*\\bkmkstart _x y}{\\*\\bkmkend _x y}" +
          kEnd},
     {"UnchangedBookmarkNameIsEscaped", para() + special(0x81, 0, 1, nul("a{b}\\c")),
-     kStart + "{\\*\\bkmkstart a\\{b\\}\\\\c}{\\*\\bkmkend a\\{b\\}\\\\c}" + kEnd},
+     kStart + "{\\*\\bkmkstart a\\'7bb\\'7d\\'5cc}{\\*\\bkmkend a\\'7bb\\'7d\\'5cc}" + kEnd},
     {"PicturePlaceholder", para() + special(0x80, 0, 0, "img{1}"),
-     kStart + placeholder("img\\{1\\}") + kEnd},
+     kStart + placeholder("img\\'7b1\\'7d") + kEnd},
     {"StoredPicture", side(2, nul("img") + "{\\pict ABC}") + para() + special(0x80, 0, 0, "img"),
      kStart + "{\\pict ABC}" + kEnd},
     {"AnnotationWithoutTextOrSource", para() + special(0x82, 0xFFFF, 0, ""), kStart + kEnd},
@@ -160,7 +168,7 @@ const RtfCase kCases[] = {
          kEnd},
     {"StoredAnnotation",
      side(5, "{\\*\\annotation X}") + para() + special(0x82, 0, 0, nul(nul("t") + "a}b")),
-     kStart + "{\\v\\fs16{\\highlight7 \\chatn\\highlight0 }{\\*\\atnid a\\}b}{\\*\\annotation X}}" + kEnd},
+     kStart + "{\\v\\fs16{\\highlight7 \\chatn\\highlight0 }{\\*\\atnid a\\'7db}{\\*\\annotation X}}" + kEnd},
     {"TableThenTwoRuns",
      side(4, "\\trowd T\\row") + para() + special(0x83, 0, 0, nul("cells")) + plainRun("a") +
          plainRun("b") + para() + plainRun("c"),

@@ -7,20 +7,21 @@
 namespace vel {
 namespace {
 
-TEST(EscapedName, EscapesStructureButKeepsHexEscapes) {
+TEST(EscapedName, StructureAndSemicolonBecomeHexEscapesAndHexEscapesStay) {
     const struct {
         std::string name;
         std::string escaped;
     } kCases[] = {
         {"plain name", "plain name"},
-        {"{x}", "\\{x\\}"},
-        {"a\\b", "a\\\\b"},
+        {"{x}", "\\'7bx\\'7d"},
+        {"a\\b", "a\\'5cb"},
+        {"a;b;", "a\\'3bb\\'3b"},
         {"caf\\'e9", "caf\\'e9"},
         {"\\'E9\\'0a", "\\'E9\\'0a"},
-        {"\\'g1", "\\\\'g1"},     // not a hex escape
-        {"end\\'e", "end\\\\'e"},  // cut short
-        {"end\\", "end\\\\"},
-        {"\\\\'e9", "\\\\\\'e9"},  // the first backslash is not part of an escape
+        {"\\'g1", "\\'5c'g1"},     // not a hex escape
+        {"end\\'e", "end\\'5c'e"},  // cut short
+        {"end\\", "end\\'5c"},
+        {"\\\\'e9", "\\'5c\\'e9"},  // the first backslash is not part of an escape
         {std::string("a\0b", 3), std::string("a\0b", 3)},
         {"\xE9\xFF", "\xE9\xFF"},
     };

@@ -144,9 +144,10 @@ TEST(RTFTokenFactory, FontFamilyWordsByValue) {
 
 TEST(RTFTokenFactory, FontNameCannotChangeTheStructure) {
     RTFTokenFactory factory;
-    // Braces and backslashes are escaped; a hex escape from RTF stays whole.
-    EXPECT_STREQ(factory.fontEntry("A{b}\\c\\'e9\\'zz", 0, 0, 0),
-                 "{\\f0\\fnil\\fcharset0\\fprq0 A\\{b\\}\\\\c\\'e9\\\\'zz;}");
+    // Braces, backslashes and semicolons become hex escapes; a hex escape
+    // from RTF stays whole.
+    EXPECT_STREQ(factory.fontEntry("A{b}\\c;\\'e9\\'zz", 0, 0, 0),
+                 "{\\f0\\fnil\\fcharset0\\fprq0 A\\'7bb\\'7d\\'5cc\\'3b\\'e9\\'5c'zz;}");
 }
 
 TEST(RTFTokenFactory, LongFontNameIsKeptWhole) {

@@ -4,8 +4,10 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "rtfread/CharacterTables.h"
+#include "rtf2doc/RTFToDocParser.h"
 #include "rtfread/RTFToTextParser.h"
 #include "rtfwrite/LimitedOutputStream.h"
 #include "streams/InputStreamBuffer.h"
@@ -162,7 +164,7 @@ const OperationCase kOperations[] = {
     {"Bookmark", [](auto& w) { return w.insertBookmark("x_y1"); },
      "{\\*\\bkmkstart x_y1}{\\*\\bkmkend x_y1}"},
     {"BookmarkKeptUnchangedIsEscaped", [](auto& w) { return w.insertBookmark("a b}{\\c\\'e9"); },
-     "{\\*\\bkmkstart a b\\}\\{\\\\c\\'e9}{\\*\\bkmkend a b\\}\\{\\\\c\\'e9}"},
+     "{\\*\\bkmkstart a b\\'7d\\'7b\\'5cc\\'e9}{\\*\\bkmkend a b\\'7d\\'7b\\'5cc\\'e9}"},
     {"EmptyBookmark", [](auto& w) { return w.insertBookmark(""); },
      "{\\*\\bkmkstart }{\\*\\bkmkend }"},
     {"Footnote", [](auto& w) { return w.writeFootnote("a\nb", false); },
@@ -273,6 +275,112 @@ TEST(RTFWriter, EscapedTextReadsBackAsTheSameBytes) {
             }
         }
     }
+}
+
+// Takes the font names the RTF-to-document parser reads.
+class FontNames : public AbstractWriter {
+public:
+    explicit FontNames(OutputStream& out) : AbstractWriter(out, 0, 1252) {}
+    bool addFont(const char* name, int, uint8_t, uint8_t, uint8_t) override {
+        names.emplace_back(name);
+        return true;
+    }
+    std::vector<std::string> names;
+};
+
+// The name with each hex escape "\'hh" as its byte.
+std::string withHexEscapesDecoded(const std::string& name) {
+    std::string out;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name.compare(i, 2, "\\'") == 0 && i + 3 < name.size()) {
+            out.push_back(static_cast<char>(std::stoi(name.substr(i + 2, 2), nullptr, 16)));
+            i += 3;
+        } else {
+            out.push_back(name[i]);
+        }
+    }
+    return out;
+}
+
+TEST(RTFWriter, FontNamesWithStructureCharactersReadBack) {
+    // Each starts with a letter: a reader that takes the words before a name
+    // as font words would also take a leading hex escape for one.
+    const std::vector<std::string> kNames = {"Open{Brace", "Close}Brace", "Semi;colon", "Back\\slash",
+                                             "A{};\\", "Plain"};
+    StringOutputStream out;
+    RTFWriter writer(out, true, 0, 1252);
+    ASSERT_TRUE(writer.beginDocument() && writer.beginFontTable());
+    for (const std::string& name : kNames) ASSERT_TRUE(writer.writeFontEntry(name.c_str(), 0, 0x10, 0));
+    ASSERT_TRUE(writer.endFontTable() && writer.writeString("text") && writer.endDocument());
+
+    StringInputStream source(out.text());
+    InputStreamBuffer buffer(source);
+    StringOutputStream unused;
+    FontNames fonts(unused);
+    RTFToDocParser parser(buffer, fonts);
+    ASSERT_TRUE(parser.parse()) << "error " << parser.parseError() << " in " << out.text();
+    // A reader that keeps hex escapes in names as written gives them back
+    // escaped; one that reads them as characters gives the names themselves.
+    ASSERT_EQ(fonts.names.size(), kNames.size()) << out.text();
+    for (std::size_t i = 0; i < kNames.size(); ++i) {
+        EXPECT_EQ(withHexEscapesDecoded(fonts.names[i]), kNames[i]);
+    }
+}
+
+// Text in fonts of other code pages: one run in each font of the table.
+TEST(RTFWriter, CodePageFontTextIsWrittenAsHexEscapes) {
+    const struct {
+        const char* name;
+        uint8_t charset;
+        std::string text;
+        std::string written;
+    } kCases[] = {
+        // Shift-JIS: lead bytes 0x81-0x9F and 0xE0-0xFC; the trail bytes 0x5C
+        // (a backslash in ASCII), 0x7B and letters are escaped with their lead.
+        {"ShiftJisQuoteRangeAndBackslashTrail", 128, "\x91\x5c\x97\x40" "a\x95\x7b{\x83\x41",
+         "\\'91\\'5c\\'97\\'40a\\'95\\'7b\\{\\'83\\'41"},
+        {"ShiftJisSingleByteKatakanaIsNoLead", 128, "\xb1\\x", "\\'b1\\\\x"},
+        {"ShiftJisLeadAtTheEndOfTheRun", 128, "a\x82", "a\\'82"},
+        {"Big5", 136, "\xa4\x40\xa4\\\\\x96\x7d}", "\\'a4\\'40\\'a4\\'5c\\\\\\'96\\'7d\\}"},
+        {"Johab0xD4IsNoLead", 130, "\xd4" "a\xd8" "a", "\\'d4a\\'d8\\'61"},
+        {"GreekSingleByte", 161, "\x91\x93\xe1\t{", "\\'91\\'93\\'e1\\tab \\{"},
+        {"AnsiUnchanged", 0, "\x91\x5c\x97\x40\xe9", "\\lquote \\\\\\emdash @\\'e9"},
+        {"DefaultCharsetIsAnsi", 1, "\x93\xe9", "\\ldblquote \\'e9"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        StringOutputStream out;
+        RTFWriter writer(out, true, 0, 1252);
+        ASSERT_TRUE(writer.writeFontEntry("Other", 0, 0, 0));
+        ASSERT_TRUE(writer.writeFontEntry(c.name, c.charset, 0, 0));
+        const unsigned char format[4] = {1, 20, 0, 0};
+        out.text().clear();
+        // As one run, and byte by byte after a format of the font.
+        ASSERT_TRUE(writer.writeTextRun(format, c.text.data(), static_cast<unsigned>(c.text.size())));
+        const std::string spelled = "\\f1 \\b0 \\ul0 \\i0 \\strike0 \\nosupersub \\fs20 \\cf0 \\highlight0 ";
+        EXPECT_EQ(out.text(), spelled + c.written);
+        out.text().clear();
+        ASSERT_TRUE(writer.writeCharFormat(format, 0));
+        for (char ch : c.text) ASSERT_TRUE(writer.writeByte(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(out.text(), spelled + c.written);
+    }
+}
+
+TEST(RTFWriter, DoubleByteCharacterDoesNotContinueIntoTheNextRun) {
+    StringOutputStream out;
+    RTFWriter writer(out, true, 0, 1252);
+    ASSERT_TRUE(writer.writeFontEntry("Mincho", 128, 0, 0));
+    ASSERT_TRUE(writer.writeFontEntry("Times", 0, 0, 0));
+    const unsigned char japanese[4] = {0, 20, 0, 0};
+    const unsigned char western[4] = {1, 20, 0, 0};
+    ASSERT_TRUE(writer.writeTextRun(japanese, "\x82", 1));
+    out.text().clear();
+    // The byte after a cut-off lead byte, in another run, is text of its own.
+    ASSERT_TRUE(writer.writeTextRun(japanese, "A\\", 2));
+    EXPECT_EQ(out.text().substr(out.text().size() - 3), "A\\\\");
+    out.text().clear();
+    ASSERT_TRUE(writer.writeTextRun(western, "\x91", 1));
+    EXPECT_EQ(out.text().substr(out.text().size() - 8), "\\lquote ");
 }
 
 }  // namespace
