@@ -205,12 +205,19 @@ bool DocPDB::isRich() {
     return first->size() > 0 && first->at(0) == 2;
 }
 
+// Text is RTF when it starts as an RTF file does: "\\rtf" within its first 9
+// bytes (a NUL ends the look), like the test of an RTF input file. Text that
+// only mentions "\\rtf" further on is plain text. Empty records before the
+// first text are passed over.
 bool DocPDB::isRtfText() {
-    if (textRecordCount() == 0) return true;
-    const std::vector<uint8_t>& b = textRecord(0)->bytes();
-    if (b.empty()) return true;
-    std::string_view text(reinterpret_cast<const char*>(b.data()), b.size());
-    return text.find("\\rtf") != std::string_view::npos;
+    for (unsigned t = 0; t < textRecordCount(); ++t) {
+        const std::vector<uint8_t>& b = textRecord(t)->bytes();
+        if (b.empty()) continue;
+        std::string_view text(reinterpret_cast<const char*>(b.data()), std::min<std::size_t>(b.size(), 9));
+        text = text.substr(0, text.find('\0'));
+        return text.find("\\rtf") != std::string_view::npos;
+    }
+    return true;
 }
 
 bool DocPDB::write(OutputStream& out) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "DocBytes.h"
 #include "TestBytes.h"
 #include "doc/DocOutputStream.h"
 #include "streams/StringOutputStream.h"
@@ -270,6 +271,31 @@ TEST(DocPDB, RichAndRtfTextChecks) {
     EXPECT_TRUE(rtf.isRtfText());
     DocPDB empty("Doc");
     EXPECT_TRUE(empty.isRtfText());
+}
+
+TEST(DocPDB, RtfTextStartsAsAnRtfFile) {
+    struct Case {
+        std::vector<std::string> records;
+        bool rtf;
+    };
+    const Case cases[] = {
+        {{"{\\rtf1 hello}"}, true},
+        {{"\n  {\\rtf1 hello}"}, true},             // within the first 9 bytes
+        {{"Notes on the \\rtf1 header"}, false},     // mentioned further on
+        {{std::string("{\0\\rtf1", 6)}, false},     // a NUL ends the look
+        {{"", "{\\rtf1 after an empty record}"}, true},
+        {{"", "plain after an empty record"}, false},
+    };
+    namespace db = test::docbytes;
+    for (const Case& c : cases) {
+        std::vector<db::Record> records{{0, db::header(1, c.records)}};
+        for (const std::string& r : c.records) records.push_back({0, r});
+        const std::string file = db::pdb(records, "TEXt", "REAd");
+        DocPDB pdb("Doc");
+        ASSERT_TRUE(readDoc(pdb, Bytes(file.begin(), file.end())));
+        ASSERT_EQ(pdb.textRecordCount(), c.records.size());
+        EXPECT_EQ(pdb.isRtfText(), c.rtf) << c.records.back();
+    }
 }
 
 TEST(DocPDB, BookmarksByPosition) {
