@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <mutex>
 #include <sys/wait.h>
 #include <string>
 #include <vector>
@@ -14,10 +16,13 @@ namespace vel {
 namespace {
 
 // Fake jobs record each call as one line and answer with failCode (0 = success).
+// Batch mode calls them on several threads: the order of the calls is not kept.
+std::mutex callsLock;
 std::vector<std::string> calls;
 int failCode = 0;
 
 ExitCode fakeRtfToDoc(const RtfToDocOptions& o) {
+    std::lock_guard<std::mutex> lock(callsLock);
     calls.push_back("rtf2doc " + std::string(o.input) + " " + o.output + " " + o.title +
                     (o.companionDir ? " dir" : "") + (o.compress ? " c" : " n") +
                     (o.preserveStylesheet ? " s" : "") + (o.preservePictures ? " p" : "") +
@@ -25,11 +30,11 @@ ExitCode fakeRtfToDoc(const RtfToDocOptions& o) {
                     (o.keepSideRecords ? " keep" : " drop"));
     return static_cast<ExitCode>(failCode);
 }
-ExitCode fakeCompress(const char* path, JobReport*) {
+ExitCode fakeCompress(const char* path, JobReport*, WorkerPool*) {
     calls.push_back("compress " + std::string(path));
     return static_cast<ExitCode>(failCode);
 }
-ExitCode fakeDocToRtf(const char* in, const char* out, const char* dir, JobReport*) {
+ExitCode fakeDocToRtf(const char* in, const char* out, const char* dir, JobReport*, WorkerPool*) {
     calls.push_back("doc2rtf " + std::string(in) + " " + out + (dir ? " dir" : ""));
     return static_cast<ExitCode>(failCode);
 }
@@ -111,8 +116,11 @@ TEST_P(CommandLine, DispatchesAsExpected) {
     };
     std::vector<std::string> got;
     for (auto& call : calls) got.push_back(strip(call));
+    std::vector<std::string> expected = c.calls;
+    std::sort(got.begin(), got.end());
+    std::sort(expected.begin(), expected.end());
     EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(got, c.calls);
+    EXPECT_EQ(got, expected);
     EXPECT_EQ(strip(r.output), c.output == "USAGE" ? kUsage : c.output);
     EXPECT_EQ(strip(r.errors), c.errors);
 }
