@@ -9,6 +9,10 @@
 #include <sys/stat.h>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "cli/DocConverter.h"
 
 namespace vel {
@@ -220,6 +224,12 @@ int runBatch(char** files, int count, RtfToDocOptions options, const JobTable& j
 const char* programVersion() { return VEL_VERSION; }
 
 JobTable defaultJobs() { return JobTable{convertRtfToDoc, compressDocFile, convertDocToRtf}; }
+
+void limitAllocatorHeaps() {
+#if defined(M_ARENA_MAX)
+    mallopt(M_ARENA_MAX, 4);
+#endif
+}
 
 unsigned parseJobCount(const char* text) {
     if (text == nullptr || *text == '\0') return 0;

@@ -52,6 +52,13 @@ struct BatchNames {
 };
 BatchNames batchNames(const std::string& argument);
 
+// Keeps the C library's allocator to a few heaps where it can be told to:
+// otherwise each thread that allocates gets a heap of its own, reserving
+// 64 MiB of address space apiece and keeping what it frees. The workers
+// allocate a record at a time, so a few shared heaps serve them. Call it
+// before any thread starts.
+void limitAllocatorHeaps();
+
 // The value of --jobs: a decimal count from 1 to WorkerPool::kMaxThreads,
 // nothing else; 0 when it is not one.
 unsigned parseJobCount(const char* text);
