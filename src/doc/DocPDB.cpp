@@ -36,6 +36,12 @@ DocPDB::DocPDB(const char* name) : PalmPDB(name, kDocType, kDocCreator) {
 // The records die after this body: no task may still read them.
 DocPDB::~DocPDB() { settle(); }
 
+void DocPDB::setPool(WorkerPool* workers) {
+    settle();
+    cutAhead = false;
+    pool = workers;
+}
+
 void DocPDB::settle() {
     if (pool != nullptr) pool->wait(aheadTasks);
 }

@@ -70,8 +70,9 @@ public:
     bool isRich();
     bool isRtfText();
 
-    // Borrowed; null (the default) works on the caller alone.
-    void setPool(WorkerPool* workers) { pool = workers; }
+    // Borrowed; null (the default) works on the caller alone. Waits for the
+    // tasks given to the pool before, and ends compressAsCut.
+    void setPool(WorkerPool* workers);
     // From now on each body record that is left behind full, as the text
     // moves on to the next, is compressed on the pool while filling goes on;
     // compress takes the results. Only for a database that will be

@@ -50,12 +50,14 @@ TEST(WorkerPool, WaitsForOneGroupAndBoundsItsQueue) {
     WorkerPool pool(2);
     WorkerPool::Group slow;
     WorkerPool::Group fast;
+    std::atomic<bool> started{false};
     std::atomic<bool> release{false};
     pool.submit(slow, [&] {
+        started = true;
         while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
-    // Until the worker has taken the slow task, the caller may; give it the time.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The worker has the slow task before the fast ones come.
+    while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::atomic<int> ran{0};
     const std::thread::id caller = std::this_thread::get_id();
     std::atomic<int> onCaller{0};
