@@ -6,16 +6,13 @@
 // its companion are checked against the reference.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "BenchCheck.h"
+#include "PeakMemory.h"
 #include "TempDir.h"
 #include "cli/DocConverter.h"
 #include "cli/JobReport.h"
@@ -75,21 +72,6 @@ std::string checkOutput(const Inputs& files, int mb) {
     return problem;
 }
 
-// Peak resident memory in MB of one run of job (answering true) in a fresh
-// child process; -1 when it could not be measured or the job failed.
-template <class Job>
-double childPeakMegabytes(Job job) {
-    pid_t pid = fork();
-    if (pid < 0) return -1;
-    if (pid == 0) _exit(job() ? 0 : 1);
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return -1;
-    }
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
-}
-
 void RtfToDoc(benchmark::State& state) {
     const Inputs& files = inputs();
     int mb = static_cast<int>(state.range(0));
@@ -109,7 +91,7 @@ void RtfToDoc(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * rtfBytes);
     state.counters["rtf_MB"] = static_cast<double>(rtfBytes) / 1e6;
     state.counters["doc_MB"] = static_cast<double>(std::filesystem::file_size(out)) / 1e6;
-    state.counters["peak_rss_MB"] = childPeakMegabytes([&] { return convert(in, out); });
+    state.counters["peak_rss_MB"] = vel::bench::childPeakMegabytes([&] { return convert(in, out); });
 }
 BENCHMARK(RtfToDoc)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
@@ -169,7 +151,7 @@ void RtfToDocTooLarge(benchmark::State& state) {
         }
     }
     state.counters["rtf_MB"] = static_cast<double>(std::filesystem::file_size(in)) / 1e6;
-    state.counters["peak_rss_MB"] = childPeakMegabytes([&] { return refusesTooLarge(in, out).empty(); });
+    state.counters["peak_rss_MB"] = vel::bench::childPeakMegabytes([&] { return refusesTooLarge(in, out).empty(); });
 }
 BENCHMARK(RtfToDocTooLarge)->Unit(benchmark::kMillisecond)->Iterations(3);
 

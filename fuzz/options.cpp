@@ -12,8 +12,8 @@
 namespace {
 
 vel::ExitCode rtfToDoc(const vel::RtfToDocOptions&) { return vel::ExitCode::Ok; }
-vel::ExitCode compress(const char*, vel::JobReport*) { return vel::ExitCode::NotADocument; }
-vel::ExitCode docToRtf(const char*, const char*, const char*, vel::JobReport*) { return vel::ExitCode::Ok; }
+vel::ExitCode compress(const char*, vel::JobReport*, vel::WorkerPool*) { return vel::ExitCode::NotADocument; }
+vel::ExitCode docToRtf(const char*, const char*, const char*, vel::JobReport*, vel::WorkerPool*) { return vel::ExitCode::Ok; }
 
 }  // namespace
 

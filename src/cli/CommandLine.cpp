@@ -4,9 +4,14 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <sys/stat.h>
 #include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "cli/DocConverter.h"
 
@@ -45,7 +50,10 @@ int help(std::FILE* out, const char* program) {
     std::fprintf(out, "\tcompresses an uncompressed document in place\n");
     std::fprintf(out, "%s --help | --version\n", program);
     std::fprintf(out, "\tprints this text, or the version\n");
-    std::fprintf(out, "options (the first two arguments at most):\n");
+    std::fprintf(out, "options (the first two arguments at most, --jobs not counted):\n");
+    std::fprintf(out, "\t--jobs N\tuses N threads, 1 to %u (default: the cores the process may use);\n",
+                 WorkerPool::kMaxThreads);
+    std::fprintf(out, "\t\t\tthe output is the same for every N; batch mode converts N files at once\n");
     std::fprintf(out, "\t-n\t\tbuilds the document without compression\n");
     std::fprintf(out, "\t-ps -pp -psp\tkeeps the style sheet (s) and/or the pictures (p) in the document\n");
     std::fprintf(out, "\t-o\t\tleaves the side records out of the document (overridden by -p)\n");
@@ -151,36 +159,62 @@ void printReport(std::FILE* err, const JobReport& report) {
     if (report.failure) printMessage(err, report.failure->file, report.failure->text);
 }
 
+// What converting one file of a batch gave, kept until its turn to be printed.
+struct BatchResult {
+    ExitCode code = ExitCode::Ok;
+    JobReport report;
+};
+
+// Converts one file of a batch; safe on any thread.
+void convertInBatch(const char* file, RtfToDocOptions options, const JobTable& jobs, BatchResult& result) {
+    BatchNames names = batchNames(file);
+    options.input = file;
+    options.output = names.output.c_str();
+    options.outputDerived = true;
+    options.title = names.title.c_str();
+    options.report = &result.report;
+    ExitCode& code = result.code;
+    if (isStandardStream(file)) {
+        // A document beside standard input has no name.
+        code = result.report.fail(ExitCode::CannotOpen, file, "standard input cannot be converted in batch mode");
+    } else if (replacesRtfFile(names.output.c_str())) {
+        code = result.report.fail(ExitCode::SamePath, file,
+                                  names.output + " is an RTF file; it is not replaced by a document");
+    } else {
+        code = jobs.convertRtfToDoc(options);
+    }
+    // A job that says nothing is named with what its code means.
+    if (code != ExitCode::Ok && !result.report.failure) {
+        result.report.fail(code, file, failureText(code, file, names.output));
+    }
+}
+
 // Converts each file to a document beside it and goes on past failures: each
 // one is named on out (the line scripts read) and, with what went wrong, on err.
+// Files are converted on the pool, a few ahead of the one being printed, and
+// reported in the order given. A lone file has the pool to itself.
 int runBatch(char** files, int count, RtfToDocOptions options, const JobTable& jobs, std::FILE* out,
-             std::FILE* err) {
+             std::FILE* err, WorkerPool& pool) {
+    options.pool = count == 1 ? &pool : nullptr;
+    const auto n = static_cast<std::size_t>(count > 0 ? count : 0);
+    std::unique_ptr<BatchResult[]> results(new BatchResult[n]);
+    std::unique_ptr<WorkerPool::Group[]> done(new WorkerPool::Group[n]);
+    // One thread converts each file just before printing it.
+    const std::size_t window = pool.size() == 1 ? 1 : WorkerPool::kQueuedPerThread * pool.size();
+    std::size_t submitted = 0;
     bool ok = true;
-    for (int i = 0; i < count; ++i) {
-        BatchNames names = batchNames(files[i]);
-        options.input = files[i];
-        options.output = names.output.c_str();
-        options.outputDerived = true;
-        options.title = names.title.c_str();
-        JobReport report;
-        options.report = &report;
-        ExitCode code = ExitCode::Ok;
-        if (isStandardStream(files[i])) {
-            // A document beside standard input has no name.
-            code = report.fail(ExitCode::CannotOpen, files[i], "standard input cannot be converted in batch mode");
-        } else if (replacesRtfFile(names.output.c_str())) {
-            code = report.fail(ExitCode::SamePath, files[i],
-                               names.output + " is an RTF file; it is not replaced by a document");
-        } else {
-            code = jobs.convertRtfToDoc(options);
+    for (std::size_t i = 0; i < n; ++i) {
+        for (; submitted < n && submitted < i + window; ++submitted) {
+            const std::size_t k = submitted;
+            pool.submit(done[k], [&, k] { convertInBatch(files[k], options, jobs, results[k]); });
         }
-        if (code != ExitCode::Ok) {
-            std::fprintf(out, "Error processing file %s (%d)\n", files[i], exitStatus(code));
-            // A job that says nothing is named with what its code means.
-            if (!report.failure) report.fail(code, files[i], failureText(code, files[i], names.output));
+        pool.wait(done[i]);
+        const BatchResult& result = results[i];
+        if (result.code != ExitCode::Ok) {
+            std::fprintf(out, "Error processing file %s (%d)\n", files[i], exitStatus(result.code));
             ok = false;
         }
-        printReport(err, report);
+        printReport(err, result.report);
     }
     return ok ? 0 : 1;
 }
@@ -190,6 +224,23 @@ int runBatch(char** files, int count, RtfToDocOptions options, const JobTable& j
 const char* programVersion() { return VEL_VERSION; }
 
 JobTable defaultJobs() { return JobTable{convertRtfToDoc, compressDocFile, convertDocToRtf}; }
+
+void limitAllocatorHeaps() {
+#if defined(M_ARENA_MAX)
+    mallopt(M_ARENA_MAX, 4);
+#endif
+}
+
+unsigned parseJobCount(const char* text) {
+    if (text == nullptr || *text == '\0') return 0;
+    unsigned value = 0;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9') return 0;
+        value = value * 10 + static_cast<unsigned>(*p - '0');
+        if (value > WorkerPool::kMaxThreads) return 0;
+    }
+    return value;
+}
 
 bool isRtfFile(const char* path) {
     if (path == nullptr) return false;
@@ -250,9 +301,11 @@ int runCommandLine(int argc, char** argv, const JobTable& jobs, std::FILE* out, 
     Mode mode = Mode::RtfToDoc;
     RtfToDocOptions options;
     bool batch = false;  // --batch: every argument after it is an input
+    unsigned threads = 0;  // 0: not given
 
     int first = 1;
-    for (; first < 3 && first < argc; ++first) {
+    int optionCount = 0;  // --jobs is not one of the two
+    for (; optionCount < 2 && first < argc; ++first) {
         const char* arg = argv[first];
         if (arg[0] != '-' || isStandardStream(arg)) break;  // "-" is a file: a standard stream
         if (std::strcmp(arg, "--batch") == 0) break;
@@ -261,6 +314,17 @@ int runCommandLine(int argc, char** argv, const JobTable& jobs, std::FILE* out, 
             std::fprintf(out, "%s %s\n", kProgramName, programVersion());
             return 0;
         }
+        if (std::strncmp(arg, "--jobs", 6) == 0 && (arg[6] == '\0' || arg[6] == '=')) {
+            const char* value = arg[6] == '=' ? arg + 7 : first + 1 < argc ? argv[++first] : nullptr;
+            threads = parseJobCount(value);
+            if (threads == 0) {
+                std::fprintf(err, "%s: --jobs: %s is not a number of threads from 1 to %u\n", kProgramName,
+                             value != nullptr ? value : "(nothing)", WorkerPool::kMaxThreads);
+                return usage(out, program);
+            }
+            continue;
+        }
+        ++optionCount;
         switch (arg[1]) {
             case 'c': mode = Mode::Compress; break;
             case 'd': mode = Mode::DocToRtf; break;
@@ -283,6 +347,8 @@ int runCommandLine(int argc, char** argv, const JobTable& jobs, std::FILE* out, 
     }
     if (options.preserveStylesheet || options.preservePictures) options.keepSideRecords = true;
     if (batch && mode != Mode::RtfToDoc) return usage(out, program);
+    // Threads start only when there is work for them.
+    WorkerPool pool(threads != 0 ? threads : WorkerPool::availableThreads());
 
     const int fileCount = argc - first;
     ExitCode result = ExitCode::Ok;
@@ -292,25 +358,26 @@ int runCommandLine(int argc, char** argv, const JobTable& jobs, std::FILE* out, 
         case Mode::Compress:
             // No path: nothing to open.
             result = fileCount < 1 ? report.fail(ExitCode::CannotOpen, "-c", "no document given")
-                                   : jobs.compressDocFile(argv[first], &report);
+                                   : jobs.compressDocFile(argv[first], &report, &pool);
             break;
         case Mode::DocToRtf:
-            if (argc != 4 || first != 2) return usage(out, program);
-            dataOnOut = isStandardStream(argv[3]);
-            result = jobs.convertDocToRtf(argv[2], argv[3], nullptr, &report);
+            if (fileCount != 2 || optionCount != 1) return usage(out, program);
+            dataOnOut = isStandardStream(argv[first + 1]);
+            result = jobs.convertDocToRtf(argv[first], argv[first + 1], nullptr, &report, &pool);
             break;
         case Mode::RtfToDoc: {
-            if (batch) return runBatch(argv + first, fileCount, options, jobs, out, err);
+            if (batch) return runBatch(argv + first, fileCount, options, jobs, out, err, pool);
             bool allRtf = true;
             // "-" is standard input, never a file that happens to be named so.
             for (int i = first; i < argc && allRtf; ++i) allRtf = !isStandardStream(argv[i]) && isRtfFile(argv[i]);
-            if (allRtf) return runBatch(argv + first, fileCount, options, jobs, out, err);
+            if (allRtf) return runBatch(argv + first, fileCount, options, jobs, out, err, pool);
             if (fileCount != 3) return usage(out, program);
             const std::string title = palmTitle(argv[first + 2]);
             options.input = argv[first];
             options.output = argv[first + 1];
             options.title = title.c_str();
             options.report = &report;
+            options.pool = &pool;
             dataOnOut = isStandardStream(options.output);
             // Three names read as input, output and title must not turn an
             // RTF file given as the output into a document.

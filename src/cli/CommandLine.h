@@ -7,15 +7,17 @@
 
 #include "cli/DocConverter.h"
 #include "cli/ExitCode.h"
+#include "doc/WorkerPool.h"
 
 namespace vel {
 
-// The jobs the entry point dispatches to; tests replace them.
+// The jobs the entry point dispatches to; tests replace them. In batch mode
+// convertRtfToDoc runs on several threads at once.
 struct JobTable {
     ExitCode (*convertRtfToDoc)(const RtfToDocOptions& options);
-    ExitCode (*compressDocFile)(const char* path, JobReport* report);
+    ExitCode (*compressDocFile)(const char* path, JobReport* report, WorkerPool* pool);
     ExitCode (*convertDocToRtf)(const char* input, const char* output, const char* companionDir,
-                                JobReport* report);
+                                JobReport* report, WorkerPool* pool);
 };
 
 // The version of the programs, as "0.1.0".
@@ -49,6 +51,17 @@ struct BatchNames {
     std::string title;
 };
 BatchNames batchNames(const std::string& argument);
+
+// Keeps the C library's allocator to a few heaps where it can be told to:
+// otherwise each thread that allocates gets a heap of its own, reserving
+// 64 MiB of address space apiece and keeping what it frees. The workers
+// allocate a record at a time, so a few shared heaps serve them. Call it
+// before any thread starts.
+void limitAllocatorHeaps();
+
+// The value of --jobs: a decimal count from 1 to WorkerPool::kMaxThreads,
+// nothing else; 0 when it is not one.
+unsigned parseJobCount(const char* text);
 
 // The entry point: scans the options, runs a job, prints the usage text or
 // the failure message on out and what went wrong on err, and answers the

@@ -32,7 +32,7 @@ ExitCode replaceFile(const char* path, const std::string& contents, JobReport& r
 // loses nothing: a database from which reading dropped records (foreign
 // categories, invalid bookmarks, side records that are not ours) is refused
 // with code 3, and an already compressed one is left alone.
-ExitCode compressDocFile(const char* path, JobReport* given) {
+ExitCode compressDocFile(const char* path, JobReport* given, WorkerPool* pool) {
     JobReport own;
     JobReport& report = given != nullptr ? *given : own;
     if (path == nullptr) return report.fail(ExitCode::CannotOpen, "", "no file given");
@@ -42,6 +42,7 @@ ExitCode compressDocFile(const char* path, JobReport* given) {
     FileInputStream input;
     if (!input.open(path)) return report.fail(ExitCode::CannotOpen, path, "cannot be read: " + systemReason(errno));
     DocPDB pdb("");
+    pdb.setPool(pool);
     const bool readOk = pdb.read(input);
     const bool readError = input.hadError();
     input.close();

@@ -139,6 +139,7 @@ std::string writeFailure(const AtomicFileOutputStream& out) {
 // pictures then stay in the document.
 ExitCode DocConverter::toDatabase(const RtfToDocOptions& options) {
     if (options.report != nullptr) report = options.report;
+    if (options.pool != nullptr) pool = options.pool;
     outputLinks = options.outputDerived ? LinkPolicy::Refuse : LinkPolicy::Follow;
     const char* notRtf = "not an RTF file (its first bytes hold no \\rtf)";
     if (!inputIsStandard() && !isInputFile(inputPath.c_str())) {
@@ -167,11 +168,15 @@ ExitCode DocConverter::toDatabase(const RtfToDocOptions& options) {
     const bool preservePictures = options.preservePictures || outputIsStandard();
 
     DocPDB main(options.title);
+    main.setPool(pool);
+    // Body records are compressed on the pool as the writer fills the next.
+    if (options.compress) main.compressAsCut();
     main.header()->setVersion(5);  // uncompressed, rich
     if (options.position) main.header()->setPosition(*options.position);
     DocOutputStream mainStream(main);
 
     DocPDB companion(options.title);
+    companion.setPool(pool);
     companion.header()->setVersion(5);
     DocOutputStream companionStream(companion);
 

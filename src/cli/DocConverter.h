@@ -6,6 +6,7 @@
 
 #include "cli/ExitCode.h"
 #include "cli/JobReport.h"
+#include "doc/WorkerPool.h"
 #include "streams/AtomicFileOutputStream.h"
 #include "streams/FileInputStream.h"
 
@@ -24,6 +25,7 @@ struct RtfToDocOptions {
     std::optional<uint32_t> position;    // the reading position stored in the header, if any
     bool keepSideRecords = true;         // false: leave them out (unless something is preserved)
     JobReport* report = nullptr;         // borrowed; where the job says what went wrong; null: nowhere
+    WorkerPool* pool = nullptr;          // borrowed; compresses records on its threads; null: one thread
 };
 
 // The name that stands for standard input as the input, standard output as
@@ -56,6 +58,8 @@ public:
 
     // Where the job's messages go; the converter keeps its own until given one.
     void reportTo(JobReport& target) { report = &target; }
+    // Borrowed; null (the default): one thread.
+    void usePool(WorkerPool* workers) { pool = workers; }
 
 protected:
     bool inputIsStandard() const { return inputPath == kStandardStream; }
@@ -69,6 +73,7 @@ protected:
     FileInputStream input;
     AtomicFileOutputStream output;
     LinkPolicy outputLinks = LinkPolicy::Follow;  // Refuse for a derived output name
+    WorkerPool* pool = nullptr;  // borrowed
 };
 
 class DocConverter : public AbstractConverter {
@@ -102,11 +107,13 @@ std::string systemReason(int number);
 // identity; a path that does not exist yet cannot be the other file.
 bool isSameFile(const std::string& a, const std::string& b);
 
-// The jobs the command line runs.
+// The jobs the command line runs. report and pool are borrowed and may be
+// null (no pool: one thread); the bytes written are the same with any pool.
 [[nodiscard]] ExitCode convertRtfToDoc(const RtfToDocOptions& options);
-// report is borrowed and may be null.
-[[nodiscard]] ExitCode compressDocFile(const char* path, JobReport* report = nullptr);
+[[nodiscard]] ExitCode compressDocFile(const char* path, JobReport* report = nullptr,
+                                       WorkerPool* pool = nullptr);
 [[nodiscard]] ExitCode convertDocToRtf(const char* input, const char* output,
-                                       const char* companionDir, JobReport* report = nullptr);
+                                       const char* companionDir, JobReport* report = nullptr,
+                                       WorkerPool* pool = nullptr);
 
 }  // namespace vel

@@ -18,6 +18,8 @@ ExitCode DocConverter::toRtf() {
     if (ExitCode opened = open(); opened != ExitCode::Ok) return opened;
 
     DocPDB document("");
+    // The records are decoded on the pool before the text is read.
+    document.setPool(pool);
     if (!document.read(input)) {
         if (input.hadError()) return report->fail(ExitCode::NotADocument, inputPath, "reading failed");
         return report->fail(ExitCode::NotADocument, inputPath,
@@ -28,6 +30,7 @@ ExitCode DocConverter::toRtf() {
     // without its pictures, which a warning then names. Standard input has
     // no folder, so no companion either.
     DocPDB companionDocument("");
+    companionDocument.setPool(pool);
     DocInputStream companionStream(companionDocument);
     bool usable = false;
     if (!inputIsStandard()) {
@@ -64,9 +67,10 @@ ExitCode DocConverter::toRtf() {
 }
 
 ExitCode convertDocToRtf(const char* input, const char* output, const char* companionDir,
-                         JobReport* report) {
+                         JobReport* report, WorkerPool* pool) {
     DocConverter converter(input, output, companionDir);
     if (report != nullptr) converter.reportTo(*report);
+    converter.usePool(pool);
     return converter.toRtf();
 }
 

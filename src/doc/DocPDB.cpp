@@ -2,15 +2,66 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "streams/VectorInputStream.h"
 
 namespace vel {
 
+namespace {
+
+// The record's bytes compressed as DocTextRecord::compress does, into out
+// (empty for an empty record); false when compression fails.
+bool compressRecord(const DocTextRecord& record, std::vector<uint8_t>& out) {
+    const std::vector<uint8_t>& plain = record.bytes();
+    out.clear();
+    if (plain.empty()) return true;
+    // Not cleared: the compressor writes what is kept.
+    const std::size_t bound = palmDocCompressBound(plain.size());
+    std::unique_ptr<uint8_t[]> work(new uint8_t[bound]);
+    const std::size_t n = palmDocCompress(plain, std::span<uint8_t>(work.get(), bound));
+    if (n == 0) return false;
+    out.assign(work.get(), work.get() + n);
+    return true;
+}
+
+}  // namespace
+
 DocPDB::DocPDB(const char* name) : PalmPDB(name, kDocType, kDocCreator) {
     records.push_back(std::make_unique<DocHeaderRecord>());
     headerRecord = static_cast<DocHeaderRecord*>(records.back().get());
+}
+
+// The records die after this body: no task may still read them.
+DocPDB::~DocPDB() { settle(); }
+
+void DocPDB::setPool(WorkerPool* workers) {
+    settle();
+    cutAhead = false;
+    pool = workers;
+}
+
+void DocPDB::settle() {
+    if (pool != nullptr) pool->wait(aheadTasks);
+}
+
+void DocPDB::compressBatch(const Batch& batch, std::size_t n, WorkerPool* workers, WorkerPool::Group& group) {
+    auto run = [batch, n] {
+        for (std::size_t k = 0; k < n; ++k) batch[k]->ok = compressRecord(*batch[k]->record, batch[k]->bytes);
+    };
+    if (workers == nullptr || workers->size() == 1) {
+        run();
+    } else {
+        workers->submit(group, run);
+    }
+}
+
+void DocPDB::clearRecords() {
+    settle();
+    ahead.clear();
+    aheadSubmitted = 0;
+    PalmPDB::clearRecords();
 }
 
 uint16_t DocPDB::textRecordCount() const {
@@ -59,6 +110,17 @@ bool DocPDB::putBytes(const uint8_t* data, std::size_t n) {
 }
 
 PalmRecord* DocPDB::newRecord(uint8_t attributes, uint32_t uniqueId) {
+    // The record left behind is never filled again: it can be compressed now.
+    // Side records are left alone, as they may yet be removed.
+    if (cutAhead && current != nullptr && current->category() == 0 && current->size() > 0) {
+        ahead.emplace_back().record = static_cast<const DocTextRecord*>(current);
+        if (ahead.size() - aheadSubmitted == kRecordsPerTask) {
+            Batch batch{};
+            for (std::size_t k = 0; k < kRecordsPerTask; ++k) batch[k] = &ahead[aheadSubmitted + k];
+            compressBatch(batch, kRecordsPerTask, pool, aheadTasks);
+            aheadSubmitted = ahead.size();
+        }
+    }
     auto r = std::make_unique<DocTextRecord>(maxRecordBytes, attributes, uniqueId);
     PalmRecord* made = r.get();
     if (bookmarks == 0 || records.size() < static_cast<std::size_t>(bookmarks)) {
@@ -73,6 +135,13 @@ PalmRecord* DocPDB::newRecord(uint8_t attributes, uint32_t uniqueId) {
 
 bool DocPDB::deleteRecord(unsigned i) {
     if (i == 0 || i >= recordCount()) return false;
+    settle();
+    // A record compressed ahead and then deleted leaves no result behind,
+    // which a later record at the same address could take for its own.
+    const PalmRecord* gone = records[i].get();
+    if (std::erase_if(ahead, [gone](const CompressedRecord& e) { return e.record == gone; }) != 0) {
+        aheadSubmitted = ahead.size();  // the rest are compressed anew by compress
+    }
     if (i > textRecordCount()) {
         // A bookmark: the text records stay as they are.
         --bookmarks;
@@ -111,10 +180,42 @@ bool DocPDB::compress() {
     for (unsigned i = 0; i < count; ++i) {
         if (textRecord(i)->size() > static_cast<unsigned>(maxRecordBytes)) return false;
     }
-    if (!rebuildHeader()) return false;
+    settle();
+    // Each record's result: the one compressed as it was cut, or a new one.
+    // Both lists keep record order, so one pass pairs them.
+    std::vector<CompressedRecord*> results(count);
+    std::vector<CompressedRecord> rest;
+    rest.reserve(count);  // never moved while tasks write into it
+    // No worker for what one task holds.
+    WorkerPool* const workers = count > kRecordsPerTask ? pool : nullptr;
+    WorkerPool::Group group;
+    Batch batch{};
+    std::size_t batched = 0;
+    auto next = ahead.begin();
     for (unsigned i = 0; i < count; ++i) {
-        if (!textRecord(i)->compress()) return false;
+        const DocTextRecord* r = textRecord(i);
+        while (next != ahead.end() && next->record != r) ++next;
+        if (next != ahead.end() && next->ok) {
+            results[i] = &*next;
+            continue;
+        }
+        CompressedRecord& entry = rest.emplace_back();
+        entry.record = r;
+        results[i] = &entry;
+        batch[batched++] = &entry;
+        if (batched == kRecordsPerTask) {
+            compressBatch(batch, batched, workers, group);
+            batched = 0;
+        }
     }
+    if (batched > 0) compressBatch(batch, batched, workers, group);
+    if (workers != nullptr) workers->wait(group);
+    bool ok = !group.failed() && !aheadTasks.failed();
+    for (unsigned i = 0; ok && i < count; ++i) ok = results[i]->ok;
+    if (!ok || !rebuildHeader()) return false;
+    for (unsigned i = 0; i < count; ++i) textRecord(i)->bytes() = std::move(results[i]->bytes);
+    ahead.clear();
+    aheadSubmitted = 0;
     headerRecord->setCompressed(true);
     return true;
 }
@@ -137,13 +238,32 @@ bool DocPDB::compressSideRecords() {
 
 bool DocPDB::decompress() {
     if (records.empty() || headerRecord == nullptr) return false;
+    settle();
     const bool all = isCompressed();
     const bool side = headerRecord->sideRecordsCompressed();
+    std::vector<DocTextRecord*> compressed;
     for (unsigned i = 1; i <= headerRecord->recordCount(); ++i) {
         if (i >= recordCount()) return false;
         auto* r = dynamic_cast<DocTextRecord*>(records[i].get());
         if (r == nullptr) return false;
-        if ((all || (side && r->category() != 0)) && !r->decompress()) return false;
+        if (all || (side && r->category() != 0)) compressed.push_back(r);
+    }
+    // Each task changes its own record only.
+    if (pool != nullptr && pool->size() > 1 && compressed.size() > kRecordsPerTask) {
+        std::vector<char> done(compressed.size(), 0);
+        WorkerPool::Group group;
+        for (std::size_t first = 0; first < compressed.size(); first += kRecordsPerTask) {
+            const std::size_t end = std::min(first + kRecordsPerTask, compressed.size());
+            pool->submit(group, [&done, &compressed, first, end] {
+                for (std::size_t k = first; k < end; ++k) done[k] = compressed[k]->decompress() ? 1 : 0;
+            });
+        }
+        pool->wait(group);
+        if (group.failed() || std::find(done.begin(), done.end(), 0) != done.end()) return false;
+    } else {
+        for (DocTextRecord* r : compressed) {
+            if (!r->decompress()) return false;
+        }
     }
     headerRecord->setCompressed(false);
     headerRecord->setSideRecordsCompressed(false);
@@ -231,6 +351,7 @@ bool DocPDB::write(OutputStream& out) {
 }
 
 bool DocPDB::read(InputStream& in) {
+    cutAhead = false;
     clearRecords();
     headerRecord = nullptr;
     bookmarks = 0;

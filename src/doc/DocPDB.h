@@ -1,11 +1,15 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <deque>
+#include <vector>
 
 #include "doc/DocBookmarkRecord.h"
 #include "doc/DocHeaderRecord.h"
 #include "doc/DocTextRecord.h"
 #include "doc/PalmDocCodec.h"
+#include "doc/WorkerPool.h"
 #include "pdb/PalmPDB.h"
 #include "streams/InputStream.h"
 #include "streams/OutputStream.h"
@@ -26,14 +30,19 @@ inline constexpr uint32_t kVelmoraCreator = fourCharCode("Velm");
 // compressed; independently its sideRecordsCompressed flag says the side
 // records are compressed while the body is not. Every file written holds its
 // side records compressed.
+//
+// With a pool, compress and decompress work on several records at once, and
+// a database being filled can compress its body records as they are cut;
+// the bytes are those of one thread in every case.
 class DocPDB : public PalmPDB {
 public:
     // Type "TEXt", creator "REAd"; record 0 is a new header record (not current).
     explicit DocPDB(const char* name);
+    // Waits for the records still being compressed.
+    ~DocPDB() override;
     // Appends to the current text record, starting a new one of the same
     // category once it holds maxRecordSize bytes; counts textLength.
     [[nodiscard]] int put(int b) override;
-    ~DocPDB() override = default;
     // n bytes as by n calls of put, cut into records the same way; false,
     // storing nothing, when there is no current record.
     [[nodiscard]] bool putBytes(const uint8_t* data, std::size_t n);
@@ -45,6 +54,8 @@ public:
     // is not a valid header. Records of category 3..15 and invalid bookmarks
     // are dropped (see droppedRecords).
     [[nodiscard]] bool read(InputStream& in) override;
+    // Waits for the records being compressed first.
+    void clearRecords() override;
     // A new empty text record before the bookmarks, made current.
     PalmRecord* newRecord(uint8_t attributes, uint32_t uniqueId) override;
     // Never the header (i = 0).
@@ -59,6 +70,16 @@ public:
     bool isRich();
     bool isRtfText();
 
+    // Borrowed; null (the default) works on the caller alone. Waits for the
+    // tasks given to the pool before, and ends compressAsCut.
+    void setPool(WorkerPool* workers);
+    // From now on each body record that is left behind full, as the text
+    // moves on to the next, is compressed on the pool while filling goes on;
+    // compress takes the results. Only for a database that will be
+    // compressed: the work is lost otherwise. Needs a pool of 2 or more.
+    void compressAsCut() { cutAhead = pool != nullptr && pool->size() > 1; }
+
+    // Leaves the database unchanged when a record fails to compress.
     [[nodiscard]] bool compress();
     [[nodiscard]] bool decompress();
     // False, changing nothing, when the database is compressed or its side
@@ -86,6 +107,26 @@ public:
     unsigned droppedRecords() const { return dropped; }
 
 private:
+    // A record compressed into its own buffer; ok once that succeeded.
+    struct CompressedRecord {
+        const DocTextRecord* record = nullptr;
+        std::vector<uint8_t> bytes;
+        bool ok = false;
+    };
+    // Records one task compresses: fewer, longer tasks wake fewer threads.
+    static constexpr std::size_t kRecordsPerTask = 8;
+    using Batch = std::array<CompressedRecord*, kRecordsPerTask>;
+    // Compresses the first n entries of batch, on workers when not null.
+    static void compressBatch(const Batch& batch, std::size_t n, WorkerPool* workers, WorkerPool::Group& group);
+    // Waits for every task this database gave the pool.
+    void settle();
+
+    WorkerPool* pool = nullptr;  // borrowed
+    bool cutAhead = false;
+    // Records compressed as cut, in record order; references stay valid as it grows.
+    std::deque<CompressedRecord> ahead;
+    std::size_t aheadSubmitted = 0;  // entries of ahead given to the pool
+    WorkerPool::Group aheadTasks;
     int maxRecordBytes = static_cast<int>(kMaxRecordSize);
     uint32_t totalLength = 0;
     int bookmarks = 0;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <mutex>
 #include <sys/wait.h>
 #include <string>
 #include <vector>
@@ -14,10 +16,13 @@ namespace vel {
 namespace {
 
 // Fake jobs record each call as one line and answer with failCode (0 = success).
+// Batch mode calls them on several threads: the order of the calls is not kept.
+std::mutex callsLock;
 std::vector<std::string> calls;
 int failCode = 0;
 
 ExitCode fakeRtfToDoc(const RtfToDocOptions& o) {
+    std::lock_guard<std::mutex> lock(callsLock);
     calls.push_back("rtf2doc " + std::string(o.input) + " " + o.output + " " + o.title +
                     (o.companionDir ? " dir" : "") + (o.compress ? " c" : " n") +
                     (o.preserveStylesheet ? " s" : "") + (o.preservePictures ? " p" : "") +
@@ -25,11 +30,11 @@ ExitCode fakeRtfToDoc(const RtfToDocOptions& o) {
                     (o.keepSideRecords ? " keep" : " drop"));
     return static_cast<ExitCode>(failCode);
 }
-ExitCode fakeCompress(const char* path, JobReport*) {
+ExitCode fakeCompress(const char* path, JobReport*, WorkerPool*) {
     calls.push_back("compress " + std::string(path));
     return static_cast<ExitCode>(failCode);
 }
-ExitCode fakeDocToRtf(const char* in, const char* out, const char* dir, JobReport*) {
+ExitCode fakeDocToRtf(const char* in, const char* out, const char* dir, JobReport*, WorkerPool*) {
     calls.push_back("doc2rtf " + std::string(in) + " " + out + (dir ? " dir" : ""));
     return static_cast<ExitCode>(failCode);
 }
@@ -111,8 +116,11 @@ TEST_P(CommandLine, DispatchesAsExpected) {
     };
     std::vector<std::string> got;
     for (auto& call : calls) got.push_back(strip(call));
+    std::vector<std::string> expected = c.calls;
+    std::sort(got.begin(), got.end());
+    std::sort(expected.begin(), expected.end());
     EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(got, c.calls);
+    EXPECT_EQ(got, expected);
     EXPECT_EQ(strip(r.output), c.output == "USAGE" ? kUsage : c.output);
     EXPECT_EQ(strip(r.errors), c.errors);
 }
@@ -259,6 +267,117 @@ TEST(Velconv, ConvertsAThousandFilesInOneCall) {
         EXPECT_EQ(doc.substr(0, 5 + std::to_string(i).size()), "note" + std::to_string(i) + std::string(1, '\0'));
         EXPECT_EQ(doc.substr(60, 8), "VrchVelm");
     }
+}
+
+// The pool each job is given: its size, or "none".
+std::string poolSeen;
+std::string poolName(WorkerPool* pool) { return pool == nullptr ? "none" : std::to_string(pool->size()); }
+ExitCode poolRtfToDoc(const RtfToDocOptions& o) {
+    std::lock_guard<std::mutex> lock(callsLock);
+    poolSeen += "rtf2doc " + poolName(o.pool) + ";";
+    return ExitCode::Ok;
+}
+ExitCode poolCompress(const char*, JobReport*, WorkerPool* pool) {
+    poolSeen = "compress " + poolName(pool) + ";";
+    return ExitCode::Ok;
+}
+ExitCode poolDocToRtf(const char*, const char*, const char*, JobReport*, WorkerPool* pool) {
+    poolSeen = "doc2rtf " + poolName(pool) + ";";
+    return ExitCode::Ok;
+}
+
+// --jobs N, before or between the options and not counted among the two,
+// sizes the pool; a lone job has all of it, files of a batch one thread each.
+TEST(CommandLineJobs, SetsThePoolOrIsAUsageError) {
+    const std::string cores = std::to_string(WorkerPool::availableThreads());
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string seen;  // "USAGE": the usage text and a line on standard error
+    };
+    const Case cases[] = {
+        {{"-d", "in", "out"}, 0, "doc2rtf " + cores + ";"},
+        {{"--jobs", "4", "-d", "in", "out"}, 0, "doc2rtf 4;"},
+        {{"-d", "--jobs", "1", "in", "out"}, 0, "doc2rtf 1;"},
+        {{"--jobs=3", "-c", "x.pdb"}, 0, "compress 3;"},
+        {{"-n", "--jobs", "2", "-ps", "i", "o", "t"}, 0, "rtf2doc 2;"},
+        {{"--jobs", "256", "i", "o", "t"}, 0, "rtf2doc 256;"},
+        {{"--jobs", "2", "--batch", "a.rtf"}, 0, "rtf2doc 2;"},
+        {{"--jobs", "2", "--batch", "a.rtf", "b.rtf"}, 0, "rtf2doc none;rtf2doc none;"},
+        {{"-n", "-o", "--jobs", "2", "i", "o", "t"}, 1, "USAGE"},  // a third option is a file
+        {{"-d", "--jobs", "2", "-n", "in", "out"}, 1, "USAGE"},
+        {{"--jobs", "0", "i", "o", "t"}, 1, "USAGE"},
+        {{"--jobs", "257", "i", "o", "t"}, 1, "USAGE"},
+        {{"--jobs", "99999999999", "i", "o", "t"}, 1, "USAGE"},
+        {{"--jobs", "-2", "i", "o", "t"}, 1, "USAGE"},
+        {{"--jobs", "2x", "i", "o", "t"}, 1, "USAGE"},
+        {{"--jobs=", "i", "o", "t"}, 1, "USAGE"},
+        {{"--jobs"}, 1, "USAGE"},
+        {{"--jobsx", "i", "o", "t"}, 1, "USAGE"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"prog"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::FILE* out = std::tmpfile();
+        std::FILE* err = std::tmpfile();
+        poolSeen.clear();
+        int status = runCommandLine(static_cast<int>(args.size()), argv.data(),
+                                    JobTable{poolRtfToDoc, poolCompress, poolDocToRtf}, out, err);
+        const std::string output = readBack(out);
+        const std::string errors = readBack(err);
+        const std::string shown = testing::PrintToString(c.args);
+        EXPECT_EQ(status, c.status) << shown;
+        if (c.seen == "USAGE") {
+            EXPECT_EQ(poolSeen, "") << shown;
+            EXPECT_EQ(output, kUsage) << shown;
+        } else {
+            EXPECT_EQ(poolSeen, c.seen) << shown;
+            EXPECT_EQ(errors, "") << shown;
+        }
+    }
+}
+
+// A batch on a pool prints exactly what one thread prints, in input order,
+// and writes the same documents: failures of several kinds among the files.
+TEST(Velconv, BatchOnAPoolReportsInInputOrder) {
+    test::TempDir dir;
+    std::vector<std::string> files;
+    for (int i = 0; i < 60; ++i) {
+        std::string name = dir.file("f" + std::to_string(i) + ".rtf");
+        switch (i % 5) {
+            case 1: test::writeFile(name, "not RTF"); break;                  // not RTF inside
+            case 3: test::writeFile(name, "{\\rtf1 {\\b unclosed"); break;  // cannot be parsed
+            case 4: break;                                                     // missing
+            default:
+                test::writeFile(name, "{\\rtf1\\ansi Note {\\b " + std::string(i * 300, 'a' + i % 26) + "}.\\par}");
+        }
+        files.push_back(name);
+    }
+    auto run = [&](const char* jobs) {
+        std::vector<std::string> args{"prog", "--jobs", jobs, "--batch"};
+        args.insert(args.end(), files.begin(), files.end());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::FILE* out = std::tmpfile();
+        std::FILE* err = std::tmpfile();
+        int status = runCommandLine(static_cast<int>(args.size()), argv.data(), defaultJobs(), out, err);
+        std::string documents;
+        for (int i = 0; i < 60; i += 5) {
+            std::string doc = test::readFile(dir.file("f" + std::to_string(i) + ".pdb"));
+            if (doc.size() > 44) std::fill(doc.begin() + 36, doc.begin() + 44, '\0');  // the dates
+            documents += doc;
+        }
+        return std::vector<std::string>{std::to_string(status), readBack(out), readBack(err), documents};
+    };
+    const std::vector<std::string> one = run("1");
+    EXPECT_EQ(one[0], "1");
+    EXPECT_NE(one[1].find("Error processing file " + files[1] + " (1)\n"), std::string::npos) << one[1];
+    EXPECT_LT(one[2].find(files[1] + ":"), one[2].find(files[3] + ":"));
+    for (int round = 0; round < 3; ++round) EXPECT_EQ(run("8"), one);
 }
 
 TEST(Velconv, PrintsUsageWithProgramNameAsGiven) {

@@ -285,7 +285,7 @@ TEST(Velconv, HelpAndVersionSucceedOnStandardOutput) {
     ProgramRun help = runIn(dir, "\"$VELCONV\" --help");
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
-    for (const char* word : {"<input.rtf> <output.pdb> <title>", "-n", "-p(s|p)", "-o", "--batch", "-d", "-c",
+    for (const char* word : {"<input.rtf> <output.pdb> <title>", "-n", "-p(s|p)", "-o", "--batch", "-d", "-c", "--jobs N",
                              "--version"}) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word << " in\n" << help.out;
     }

@@ -370,3 +370,94 @@ TEST(DocPDB, RecompressedPalmDocDecompressesToItsText) {
 
 }  // namespace
 }  // namespace vel
+
+namespace vel {
+namespace {
+
+// Text of many shapes, cut into records as the RTF-to-document job cuts it:
+// long body runs, side records between them, records left short by a change
+// of category, and bookmarks.
+void fillMixed(DocPDB& pdb) {
+    std::string prose;
+    for (int i = 0; prose.size() < 150000; ++i) {
+        prose += "word" + std::to_string(i * 7919 % 1000) + (i % 13 == 0 ? ".\n" : " ");
+    }
+    std::string noise;
+    for (uint32_t x = 1; noise.size() < 20000;) {
+        x = x * 1103515245u + 12345u;
+        noise.push_back(static_cast<char>(x >> 24));
+    }
+    fill(pdb, {{0, prose.substr(0, 70000)}, {1, "\x06" + std::string(9000, 's')}, {0, noise},
+               {2, "\x06pictures"}, {0, prose.substr(70000)}, {0, "tail"}});
+    ASSERT_TRUE(pdb.addBookmark("mark"));
+}
+
+Bytes withoutDates(Bytes file) {
+    for (std::size_t i = 36; i < 44 && i < file.size(); ++i) file[i] = 0;
+    return file;
+}
+
+enum class Edit { None, RemoveSideRecords, DeleteBodyRecord };
+
+// The file of a mixed database compressed with threads (0: no pool), its body
+// records compressed as they are cut or not, after an edit made once the
+// text is in.
+Bytes compressedFile(unsigned threads, bool asCut, Edit edit) {
+    WorkerPool pool(threads == 0 ? 1 : threads);
+    DocPDB pdb("Pool");
+    pdb.header()->setVersion(5);
+    if (threads != 0) pdb.setPool(&pool);
+    if (asCut) pdb.compressAsCut();
+    fillMixed(pdb);
+    if (edit == Edit::RemoveSideRecords) {
+        EXPECT_TRUE(pdb.removeSideRecords());
+    }
+    // A record cut, and compressed ahead, then deleted: no result of it may be
+    // taken for another record.
+    if (edit == Edit::DeleteBodyRecord) {
+        EXPECT_TRUE(pdb.deleteRecord(3));
+    }
+    EXPECT_TRUE(pdb.compress());
+    return withoutDates(writeDoc(pdb));
+}
+
+// The bytes are those of one thread, however the records were compressed.
+TEST(DocPDB, PoolCompressesToTheBytesOfOneThread) {
+    for (Edit edit : {Edit::None, Edit::RemoveSideRecords, Edit::DeleteBodyRecord}) {
+        const Bytes reference = compressedFile(0, false, edit);
+        for (unsigned threads : {1u, 2u, 8u}) {
+            for (bool asCut : {false, true}) {
+                EXPECT_EQ(compressedFile(threads, asCut, edit), reference)
+                    << threads << " threads, as cut " << asCut << ", edit " << static_cast<int>(edit);
+            }
+        }
+    }
+}
+
+// Decompressing on a pool gives the text back; one malformed record among
+// many fails the whole database.
+TEST(DocPDB, PoolDecompressesAndFindsABadRecord) {
+    DocPDB source("Pool");
+    source.header()->setVersion(5);
+    fillMixed(source);
+    const Bytes plain = allText(source);
+    ASSERT_TRUE(source.compress());
+    const Bytes file = writeDoc(source);
+
+    WorkerPool pool(8);
+    DocPDB back("");
+    back.setPool(&pool);
+    ASSERT_TRUE(readDoc(back, file));
+    ASSERT_TRUE(back.decompress());
+    EXPECT_EQ(allText(back), plain);
+
+    DocPDB damaged("");
+    damaged.setPool(&pool);
+    ASSERT_TRUE(readDoc(damaged, file));
+    ASSERT_GT(damaged.textRecordCount(), 30);
+    damaged.textRecord(25)->bytes() = bytes("\x80\x00");  // a match 0 bytes back
+    EXPECT_FALSE(damaged.decompress());
+}
+
+}  // namespace
+}  // namespace vel

@@ -1,0 +1,106 @@
+#include "doc/WorkerPool.h"
+
+#include <algorithm>
+#include <sched.h>
+#include <utility>
+
+namespace vel {
+
+WorkerPool::WorkerPool(unsigned threads) : threads(std::clamp(threads, 1u, kMaxThreads)) {}
+
+WorkerPool::~WorkerPool() {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+    }
+    taskReady.notify_all();
+    for (std::thread& worker : workers) worker.join();
+}
+
+unsigned WorkerPool::availableThreads() {
+    unsigned count = 0;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) count = static_cast<unsigned>(CPU_COUNT(&set));
+    if (count == 0) count = std::thread::hardware_concurrency();
+    return std::clamp(count, 1u, kMaxThreads);
+}
+
+unsigned WorkerPool::startedWorkers() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return static_cast<unsigned>(workers.size());
+}
+
+bool WorkerPool::runGuarded(const std::function<void()>& task) {
+#if defined(__cpp_exceptions)
+    try {
+        task();
+    } catch (...) {
+        return false;
+    }
+#else
+    task();
+#endif
+    return true;
+}
+
+void WorkerPool::finished(Group& group, bool ok) {
+    if (!ok) group.taskFailed = true;
+    if (--group.pending == 0) taskDone.notify_all();
+}
+
+void WorkerPool::submit(Group& group, std::function<void()> task) {
+    std::unique_lock<std::mutex> lock(mutex);
+    ++group.pending;
+    if (threads == 1 || queue.size() >= kQueuedPerThread * threads) {
+        lock.unlock();
+        const bool ok = runGuarded(task);
+        lock.lock();
+        finished(group, ok);
+        return;
+    }
+    queue.push_back(Task{&group, std::move(task)});
+    // Another worker only when those started fall behind: a producer that a
+    // single worker keeps up with wakes no more.
+    if (idleWorkers == 0 && queue.size() > workers.size() && workers.size() + 1 < threads) {
+        workers.emplace_back([this] { workerLoop(); });
+    }
+    const bool wake = idleWorkers > 0;
+    lock.unlock();
+    if (wake) taskReady.notify_one();
+}
+
+void WorkerPool::wait(Group& group) {
+    std::unique_lock<std::mutex> lock(mutex);
+    while (group.pending > 0) {
+        if (queue.empty()) {
+            taskDone.wait(lock);
+            continue;
+        }
+        Task task = std::move(queue.front());
+        queue.pop_front();
+        lock.unlock();
+        const bool ok = runGuarded(task.run);
+        lock.lock();
+        finished(*task.group, ok);
+    }
+}
+
+void WorkerPool::workerLoop() {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+        ++idleWorkers;
+        taskReady.wait(lock, [this] { return stopping || !queue.empty(); });
+        --idleWorkers;
+        // What is queued still runs when the pool stops.
+        if (queue.empty()) return;
+        Task task = std::move(queue.front());
+        queue.pop_front();
+        lock.unlock();
+        const bool ok = runGuarded(task.run);
+        lock.lock();
+        finished(*task.group, ok);
+    }
+}
+
+}  // namespace vel
