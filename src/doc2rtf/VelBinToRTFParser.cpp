@@ -1,7 +1,9 @@
 #include "doc2rtf/VelBinToRTFParser.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 #include "doc2rtf/PlaceholderPicture.h"
@@ -49,6 +51,39 @@ std::string footnoteStyleWord(std::string_view s) {
         if (end > at + 3) return std::string(s.substr(at, end - at));
     }
     return {};
+}
+
+
+// Whether a stored picture's RTF is one group that an RTF reader takes back:
+// no NUL byte (the reader refuses one in picture data) and braces that close
+// where the group ends, \binN data passed over.
+bool isWholeGroup(std::span<const uint8_t> rtf) {
+    if (rtf.empty() || rtf[0] != '{') return false;
+    int depth = 0;
+    for (std::size_t i = 0; i < rtf.size(); ++i) {
+        const uint8_t c = rtf[i];
+        if (c == 0) return false;
+        if (c == '\\') {
+            if (i + 4 < rtf.size() && rtf[i + 1] == 'b' && rtf[i + 2] == 'i' && rtf[i + 3] == 'n' &&
+                std::isdigit(rtf[i + 4])) {
+                std::size_t end = i + 4;
+                std::size_t n = 0;
+                while (end < rtf.size() && std::isdigit(rtf[end]) && n <= rtf.size()) {
+                    n = n * 10 + static_cast<std::size_t>(rtf[end++] - '0');
+                }
+                if (end < rtf.size() && rtf[end] == ' ') ++end;
+                if (n > rtf.size() - end) return false;
+                i = end + n - 1;
+                continue;
+            }
+            ++i;
+        } else if (c == '{') {
+            ++depth;
+        } else if (c == '}' && --depth == 0) {
+            return i + 1 == rtf.size();
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -228,7 +263,8 @@ bool VelBinToRTFParser::onText(const char* text, int length) {
 
 bool VelBinToRTFParser::writePicture(const std::string& name) {
     std::size_t entry = 0;
-    if (pictures.findByName(name.c_str(), entry)) {
+    // A stored picture that would not read back is written as a missing one.
+    if (pictures.findByName(name.c_str(), entry) && isWholeGroup(pictures.data(entry))) {
         auto data = pictures.data(entry);
         return writer.insertPicture(name.c_str(), data.data(), static_cast<unsigned>(data.size()));
     }

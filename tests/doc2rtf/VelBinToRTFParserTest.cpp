@@ -263,6 +263,37 @@ TEST(VelBinToRTFParser, CompanionPicturesAreUsedAndItsOutputIsNot) {
     EXPECT_EQ(out.text(), kStart + "{\\pict C}" + kEnd);
 }
 
+// A stored picture that would not read back (a NUL, braces that do not close
+// where it ends) is written as a missing one; \binN data may hold braces.
+TEST(VelBinToRTFParser, StoredPictureThatWouldNotReadBackBecomesAPlaceholder) {
+    struct Case {
+        std::string stored;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"{\\pict C}", true},
+        {"{\\pict \\bin3 }{}}", true},
+        {std::string("{\\pict C\0D}", 11), false},
+        {"{\\pict C", false},
+        {"{\\pict C}}", false},
+        {"{\\pict C}x", false},
+        {"\\pict C}", false},
+        {"{\\pict \\bin99 }", false},
+    };
+    for (const Case& c : cases) {
+        ChunkInputStream companionStream({side(2, nul("img") + c.stored) + para() + plainRun("x")});
+        InputStreamBuffer companionBuffer(companionStream);
+        StringOutputStream discarded;
+        VelBinToRTFParser companion(companionBuffer, discarded, nullptr);
+        ChunkInputStream stream({para() + special(0x80, 0, 0, "img")});
+        InputStreamBuffer buffer(stream);
+        StringOutputStream out;
+        VelBinToRTFParser parser(buffer, out, &companion);
+        ASSERT_TRUE(parser.parse()) << c.stored;
+        EXPECT_EQ(out.text(), kStart + (c.kept ? c.stored : placeholder("img")) + kEnd) << c.stored;
+    }
+}
+
 TEST(VelBinToRTFParser, FailingCompanionFailsBeforeAnyOutput) {
     ChunkInputStream companionStream({bytes({0x01, 0x00})});
     InputStreamBuffer companionBuffer(companionStream);
