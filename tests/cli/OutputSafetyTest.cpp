@@ -343,6 +343,17 @@ TEST(CompressInPlace, KilledRunsLeaveTheOldFileOrTheNewOneAndNothingElse) {
         else EXPECT_EQ(WEXITSTATUS(wstatus), 0) << "run " << i;
         const std::string after = readFile(path);
         EXPECT_TRUE(after == original || after == compressed) << "run " << i << ": a torn file";
+        if (strict && sig == SIGKILL) {
+            // An unnamed file gets its name just before the rename over the
+            // old one: a kill between those two calls leaves that name, a
+            // full copy of the new file, and nothing else.
+            for (const auto& [name, content] : snapshot(dir.path())) {
+                if (name == "doc.pdb") continue;
+                EXPECT_EQ(name.rfind(".doc.pdb.velconv-", 0), 0u) << "run " << i << ": " << name;
+                EXPECT_EQ(content, compressed) << "run " << i << ": " << name;
+                fs::remove(dir.path() / name);
+            }
+        }
         if (strict || sig != SIGKILL) {
             EXPECT_EQ(snapshot(dir.path()).size(), 1u) << "run " << i << ", signal " << sig;
         }
