@@ -50,6 +50,7 @@ bool RTFParser::parse() {
     fontCharsets.clear();
     fontTableDepth = 0;
     tableFont = 0;
+    keptPictureDepth = 0;
     if (macText) {
         document.charset = kCharsetMac;
         onCharset(kCharsetMac);
@@ -425,6 +426,7 @@ int RTFParser::popGroup(bool notify) {
     groups.pop_back();
     --depth;
     if (depth < fontTableDepth) fontTableDepth = 0;
+    if (depth < keptPictureDepth) keptPictureDepth = 0;
     return kRtfOk;
 }
 
@@ -746,6 +748,7 @@ int RTFParser::handleStarredWord(const RTFTokenKeyword& word) {
     // The field result is the field's visible text; a character style is a
     // word this reader does not apply.
     if (name == "fldrslt" || name == "cs") return kRtfOk;
+    if (name == "shppict" && skipping == 0 && keptPictureDepth == 0) return readShapePicture();
     int result = kRtfOk;
     if (applyKeyword(word, true, result)) return result;
     skipping = 1;
@@ -754,6 +757,123 @@ int RTFParser::handleStarredWord(const RTFTokenKeyword& word) {
         return skipBinaryData(word.parameter()) ? kRtfOk : kRtfSyntax;
     }
     return kRtfOk;
+}
+
+// Some writers put a picture only in "{\*\shppict{\pict ...}}"; others add a
+// "{\nonshppict ...}" copy after it for readers that skip the starred group,
+// and that copy is the one kept. The group is read ahead to see what follows
+// it, then given back with everything read after it: with a copy after it
+// (or when it cannot be read whole) it is skipped as any starred group, else
+// its content is read as that of a plain group.
+int RTFParser::readShapePicture() {
+    std::string group;
+    std::string after;
+    bool atEnd = false;
+    const int r = readRawRest(group, atEnd);
+    const bool copy = r == kRtfOk && shapePictureCopyFollows(after, atEnd);
+    // The end of the input, when it was read, is read again after the bytes.
+    if (atEnd) (void)input.unget(-1);
+    input.giveBack(after);
+    input.giveBack(group);
+    if (r != kRtfOk || copy) {
+        skipping = 1;
+    } else {
+        keptPictureDepth = depth;
+    }
+    return kRtfOk;
+}
+
+int RTFParser::readRawRest(std::string& text, bool& atEnd) {
+    text.clear();
+    auto isLetter = [](int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    auto isDigit = [](int c) { return c >= '0' && c <= '9'; };
+    // Each byte read is kept, so that all of them can be given back.
+    auto next = [&]() {
+        const int c = input.get();
+        if (c < 0) {
+            atEnd = true;
+        } else {
+            text.push_back(static_cast<char>(c));
+        }
+        return c;
+    };
+    int open = 0;
+    for (;;) {
+        if (text.size() >= RTFLexer::kMaxRawGroupLength) return kRtfTooLong;
+        // Ordinary bytes (most of a picture's hex data) in one step.
+        const std::string_view waiting = input.unread();
+        std::size_t k = 0;
+        const std::size_t room = std::min(waiting.size(), RTFLexer::kMaxRawGroupLength - text.size());
+        while (k < room && kPlainByte[static_cast<unsigned char>(waiting[k])]) ++k;
+        if (k > 0) {
+            text.append(waiting.data(), k);
+            input.skip(k);
+            continue;
+        }
+        int c = next();
+        if (c < 0) return kRtfEndOfInput;
+        if (c == '{') {
+            ++open;
+        } else if (c == '}') {
+            if (--open < 0) return kRtfOk;
+        } else if (c == '\\') {
+            // An escaped brace does not count; \binN data is taken unread.
+            c = next();
+            if (c < 0) return kRtfEndOfInput;
+            if (!isLetter(c)) continue;
+            const std::size_t wordStart = text.size() - 1;
+            do c = next();
+            while (isLetter(c));
+            if (c < 0) return kRtfEndOfInput;
+            const std::string_view word(text.data() + wordStart, text.size() - 1 - wordStart);
+            if (word != "bin" || !isDigit(c)) {
+                text.pop_back();
+                (void)input.unget(c);
+                continue;
+            }
+            int64_t count = 0;
+            while (isDigit(c)) {
+                count = std::min<int64_t>(count * 10 + (c - '0'), INT32_MAX);
+                c = next();
+            }
+            if (c < 0) return kRtfEndOfInput;
+            if (c != ' ') {
+                text.pop_back();
+                (void)input.unget(c);
+            }
+            for (; count > 0; --count) {
+                if (text.size() >= RTFLexer::kMaxRawGroupLength) return kRtfTooLong;
+                if (next() < 0) return kRtfEndOfInput;
+            }
+        }
+    }
+}
+
+bool RTFParser::shapePictureCopyFollows(std::string& seen, bool& atEnd) {
+    // White space beyond this is not looked through: no copy follows.
+    static constexpr std::size_t kMaxSpaceBetween = 4096;
+    seen.clear();
+    auto next = [&]() {
+        const int c = input.get();
+        if (c < 0) {
+            atEnd = true;
+        } else {
+            seen.push_back(static_cast<char>(c));
+        }
+        return c;
+    };
+    int c = next();
+    while ((c == ' ' || c == '\t' || c == '\r' || c == '\n') && seen.size() <= kMaxSpaceBetween) c = next();
+    if (c != '{') return false;
+    // Line ends are not text anywhere, also between the brace and the word.
+    do c = next();
+    while ((c == '\r' || c == '\n') && seen.size() <= 2 * kMaxSpaceBetween);
+    if (c != '\\') return false;
+    for (char expected : std::string_view("nonshppict")) {
+        if (next() != static_cast<unsigned char>(expected)) return false;
+    }
+    c = next();
+    return !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
 }
 
 void RTFParser::handleDefaultLanguage(const RTFTokenKeyword&, int v) { (void)onDefaultLanguage(v); }

@@ -138,7 +138,8 @@ public:
     virtual int handleIgnorableDestination(const RTFTokenKeyword& keyword);
     // The word after "\*": a footnote is read like an unstarred one, a field
     // result and a character style word keep the group's text, a formatting
-    // word applies; any other word skips the rest of the group.
+    // word applies, a picture group without a copy after it is read (see
+    // readShapePicture); any other word skips the rest of the group.
     int handleStarredWord(const RTFTokenKeyword& word);
 
     // --- document formatting handlers (value = parameter or the keyword's default) ---
@@ -351,6 +352,10 @@ protected:
     int inheritedCodePage = -1;  // useTextEncodingOf; -1 when none
     int fontTableDepth = 0;  // the depth of the font table being skipped, 0 outside it
     int tableFont = 0;       // the entry's \fN there
+    // The depth of the starred picture group being read as a plain one, 0
+    // outside it: a starred picture group inside is skipped, not read ahead,
+    // so that nested groups are not read again at every level.
+    int keptPictureDepth = 0;
 
 private:
     bool lexed(int result) {
@@ -369,6 +374,17 @@ private:
     void noteDoubleByte(uint32_t codePoint);
     int appendDoubleByte(int bytes);
     int readUnicodeAlternative();
+    // After "{\*\shppict": the group is kept when no "{\nonshppict" copy
+    // follows it, else skipped; every byte looked at is given back.
+    int readShapePicture();
+    // The rest of the current group, its closing brace included, as written
+    // into text (RTFLexer::readGroupRaw's rules for escapes and \binN data),
+    // kept whole on failure: kRtfEndOfInput, or kRtfTooLong beyond
+    // RTFLexer::kMaxRawGroupLength bytes. atEnd tells that the end was read.
+    int readRawRest(std::string& text, bool& atEnd);
+    // White space, then "{\nonshppict" and its delimiter as far as they match,
+    // read into seen; true when they all matched.
+    bool shapePictureCopyFollows(std::string& seen, bool& atEnd);
     // In a skipped font table: a \fN or \fcharsetN word is remembered.
     void noteFontWord();
     void closeGroupsAtEnd();

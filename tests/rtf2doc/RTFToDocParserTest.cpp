@@ -838,6 +838,56 @@ TEST(RTFToDocParser, PicturesWithoutAnIdAreNamedByTheDigestOfTheirBytes) {
     }
 }
 
+// Word writes a picture twice, "{\*\shppict{\pict png}}{\nonshppict{\pict
+// wmf}}", and only the copy is kept; other writers give only the starred
+// group, whose picture is then stored as any other.
+TEST(RTFToDocParser, StarredPictureGroupsWithoutACopyAreStored) {
+    const std::string png = "8eece9cc616084e69299f7f1a53a6404";
+    const std::string wmf = "25daad3d9e60b45043a70c4ab7d3b1c6";
+    struct Case {
+        const char* name;
+        std::string pictures;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"CopyKeptInstead",
+         "{\\*\\shppict{\\pict{\\*\\blipuid 00ff}\\pngblip 89504e470d0a}}\r\n"
+         "{\\nonshppict{\\pict\\wmetafile8 0100}}",
+         {wmf}},
+        {"ById", "{\\*\\shppict{\\pict{\\*\\blipuid 00ff}\\pngblip 89504e470d0a}}", {"00ff"}},
+        {"ByDigest", "{\\*\\shppict {\\pict\\pngblip\\picw10\r\n89504e470d0a}}", {png}},
+        {"FollowedByAnother",
+         "{\\*\\shppict{\\pict\\pngblip 89504e470d0a}}{\\*\\shppict{\\pict{\\*\\blipuid 01}00}}",
+         {png, "01"}},
+        {"BinaryDataWithBraces", "{\\*\\shppict{\\pict\\pngblip\\bin6 \x89P}{\r\n}}",
+         {"636e934a4d2963688350f18df3eceff3"}},
+        {"BinaryDataBeforeTheCopy",
+         "{\\*\\shppict{\\pict\\pngblip\\bin6 \x89P}{\r\n}}{\\nonshppict{\\pict\\wmetafile8 0100}}",
+         {wmf}},
+    };
+    for (const Case& c : cases) {
+        ObjectWriter w;
+        Result r = translate("{\\rtf1 a" + c.pictures + "b}", w);
+        ASSERT_TRUE(r.ok) << c.name << " " << r.error;
+        EXPECT_EQ(w.pictureNames, c.names) << c.name;
+        EXPECT_EQ(writtenText(w), "ab") << c.name;
+    }
+    {
+        ObjectWriter w;
+        ASSERT_TRUE(translate("{\\rtf1 a{\\*\\shppict{\\pict{\\*\\blipuid 01}\\pngblip 00}}", w).ok);
+        EXPECT_EQ(w.pictureNames, (std::vector<std::string>{"01"}));
+        EXPECT_EQ(w.pictureData, (std::vector<std::string>{"{\\pict {\\*\\blipuid 01}\\pngblip 00}"}));
+    }
+    // In a table the group stays in the table's RTF.
+    ObjectWriter table;
+    ASSERT_TRUE(
+        translate("{\\rtf1 \\trowd\\pard\\intbl {\\*\\shppict{\\pict 00}}x\\cell\\row\\pard b}", table).ok);
+    EXPECT_TRUE(table.pictureNames.empty());
+    ASSERT_EQ(table.tables.size(), 1u);
+    EXPECT_NE(table.tables[0].find("{\\*\\shppict {\\pict 00}}"), std::string::npos) << table.tables[0];
+    EXPECT_EQ(table.tableTexts, (std::vector<std::string>{"x\t\n"}));
+}
+
 TEST(RTFToDocParser, PictureWithAZeroByteEndsTheConversion) {
     ObjectWriter w;
     std::string rtf = "{\\rtf1 {\\pict{\\*\\blipuid 01}";

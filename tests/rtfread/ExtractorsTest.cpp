@@ -47,7 +47,12 @@ const ExtractCase kCases[] = {
      "{\\trowd\\cellx100\\pard\\intbl a\\cell b", 0, "a\tb"},
     {"NoteCutAtTheEnd", extract<RTFFnCommentExtractor>, "{\\footnote \\pard a\\par{\\b b", 0, "a\nb"},
     {"NoteStarredFormsKeepTheirText", extract<RTFFnCommentExtractor>,
-     "{\\*\\footnote a{\\*\\cs7 b}{\\field{\\*\\fldinst x}{\\*\\fldrslt c}}{\\*\\shppict d}e}", 0, "abce"},
+     "{\\*\\footnote a{\\*\\cs7 b}{\\field{\\*\\fldinst x}{\\*\\fldrslt c}}{\\*\\generator d}e}", 0, "abce"},
+    // A starred picture group is read as in the body: skipped before its copy.
+    {"NoteStarredPictureGroupReadAsInTheBody", extract<RTFFnCommentExtractor>,
+     "{\\footnote a{\\*\\shppict b}c{\\*\\shppict d}{\\nonshppict e}}", 0, "abce"},
+    {"TableStarredPictureGroupReadAsInTheBody", extract<RTFTableTextExtractor>,
+     "\\trowd\\pard\\intbl a{\\*\\shppict b}c{\\*\\shppict d}{\\nonshppict e}\\cell\\row", 0, "abce\t\n"},
     {"TableRowOfTwoCells", extract<RTFTableTextExtractor>,
      "\\trowd\\cellx100\\cellx200\\pard\\intbl a\\cell b\\cell\\row", 0, "a\tb\t\n"},
     {"TableParagraphBetweenTextOfACellGivesOneSpace", extract<RTFTableTextExtractor>,

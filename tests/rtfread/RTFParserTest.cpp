@@ -203,7 +203,7 @@ const TraceCase kTraceCases[] = {
     {"StarredFieldResultIsText", "{\\field{\\*\\fldinst HYPERLINK x}{\\*\\fldrslt shown}}", "text(shown)|", 0},
     {"StarredStyleKeepsTheRestOfTheGroup", "{\\b a\\*\\cs7 b}c", "bold(on)|text(a)|text(b)|bold(off)|text(c)|", 0},
     {"StarredFormattingWordApplies", "{\\*\\i x}y", "italic(on)|text(x)|italic(off)|text(y)|", 0},
-    {"StarredUnknownWordSkipsTheGroup", "{\\*\\shppict a}{\\*\\annotation b}c", "text(c)|", 0},
+    {"StarredUnknownWordSkipsTheGroup", "{\\*\\generator a}{\\*\\annotation b}c", "text(c)|", 0},
     {"StarredBinSkipsItsData", "{\\*\\bin2 }}x}y", "text(y)|", 0},
     {"BookmarkSkipped", "a{\\*\\bkmkstart bm}b", "text(a)|text(b)|", 0},
     {"HeaderSkippedWithItsWords", "{\\header \\b secret\\par}x", "text(x)|", 0},
@@ -229,6 +229,61 @@ TEST_P(Trace, MatchesExpectedEvents) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Trace, testing::ValuesIn(kTraceCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A starred picture group is skipped only when a "{\nonshppict" copy follows
+// it (after white space); otherwise its content is read as a plain group's.
+// The look-ahead must find the group's end as the parser does, whatever the
+// block size: escaped braces and \bin data do not count.
+TEST(RTFParser, StarredPictureGroupIsKeptWithoutACopyAfterIt) {
+    struct Case {
+        const char* rtf;
+        const char* log;
+        int error = 0;
+    };
+    const Case cases[] = {
+        {"{\\*\\shppict a}{\\nonshppict b}c", "text(b)|text(c)|"},
+        {"{\\*\\shppict a}\r\n {\\nonshppict b}", "text( )|text(b)|"},
+        {"{\\*\\shppict a}{\r\n\\nonshppict\r\nb}", "text(b)|"},
+        {"{\\*\\shppict a\\}\\bin2 }{{\\pict p}}{\\nonshppict b}c", "text(b)|text(c)|"},
+        {"{\\*\\shppict a}c", "text(a)|text(c)|"},
+        {"{\\*\\shppict a}{\\*\\annotation b}c", "text(a)|text(c)|"},
+        {"{\\*\\shppict a}{\\nonshppictx b}", "text(a)|text(b)|"},
+        {"{\\*\\shppict{\\pict p}\\b a}b", "bold(on)|text(a)|bold(off)|text(b)|"},
+        {"{\\*\\shppict a\\bin2 }{b}c", "text(a)|text(b)|text(c)|"},
+        {"x{\\*\\shppict a}", "text(x)|text(a)|"},
+        {"x{\\*\\shppict a}\r\n", "text(x)|text(a)|"},
+        {"x{\\*\\shppict a}{", "text(x)|text(a)|"},
+        {"x{\\*\\shppict a}{\\nonsh", "text(x)|text(a)|"},
+        // Cut by the end of the input: skipped as any starred group, its
+        // \bin data too short as there.
+        {"x{\\*\\shppict a{b", "text(x)|"},
+        {"x{\\*\\shppict a\\bin9 }", "text(x)|", 11},
+        // Skipped groups are not looked into, nor kept ones read ahead again.
+        {"{\\*\\foo {\\*\\shppict a}}c", "text(c)|"},
+        {"{\\*\\shppict a{\\*\\shppict b}c}{\\*\\shppict d}", "text(a)|text(c)|text(d)|"},
+    };
+    for (const Case& c : cases) {
+        for (size_t block : {size_t{1}, size_t{2}, size_t{5}, size_t{1} << 16}) {
+            BlockInputStream in(c.rtf, block);
+            InputStreamBuffer buffer(in);
+            RecordingParser parser(buffer);
+            EXPECT_EQ(parser.parse(), c.error == 0) << c.rtf << " / " << block;
+            EXPECT_EQ(parser.parseError(), c.error) << c.rtf << " / " << block;
+            EXPECT_EQ(parser.log, c.log) << c.rtf << " / " << block;
+        }
+    }
+}
+
+// Each level would otherwise read all the levels inside it again.
+TEST(RTFParser, NestedStarredPictureGroupsAreReadOnce) {
+    const int levels = 50000;
+    std::string rtf;
+    for (int i = 0; i < levels; ++i) rtf += "{\\*\\shppict a";
+    rtf += std::string(levels, '}');
+    auto r = record(rtf);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.log, "text(a)|");
+}
 
 TEST(RTFParser, RunsAreCutAt4095Characters) {
     auto r = record(std::string(4096, 'a'));
