@@ -462,8 +462,13 @@ std::size_t palmDocDecompress(std::span<const uint8_t> source, std::span<uint8_t
                     if (((starts >> q) & 1) != 0) {
                         // A match from at least 10 back: its bytes lie
                         // before j, so one 16-byte copy takes them.
-                        const std::size_t x = (t << 8) | b[q + 1];
-                        const std::size_t dist = (x & 0x3FFF) >> 3;
+                        uint16_t pair;
+                        std::memcpy(&pair, b + q, 2);
+                        if constexpr (std::endian::native == std::endian::little) {
+                            pair = static_cast<uint16_t>((pair << 8) | (pair >> 8));
+                        }
+                        const std::size_t x = pair;
+                        const std::size_t dist = (x >> 3) & 0x7FF;
                         const std::size_t len = (x & 7) + 3;
                         if (dist - 10 > j - 10) [[unlikely]] {
                             // Nearer (the copy overlaps what it writes):
@@ -476,11 +481,10 @@ std::size_t palmDocDecompress(std::span<const uint8_t> source, std::span<uint8_t
                             }
                             for (std::size_t k = 0; k < len; ++k) d[j + k] = d[j + k - dist];
                         } else {
-                            uint64_t head, tail;
-                            std::memcpy(&head, d + j - dist, 8);
-                            std::memcpy(&tail, d + j - dist + 8, 8);
-                            std::memcpy(d + j, &head, 8);
-                            std::memcpy(d + j + 8, &tail, 8);
+                            // One load before the store: the bytes past
+                            // the first 10 are not used.
+                            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + j - dist));
+                            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + j), v);
                         }
                         j += len;
                         at = q + 2;
