@@ -420,84 +420,98 @@ std::size_t palmDocDecompress(std::span<const uint8_t> source, std::span<uint8_t
         // takes: the wide steps go on right after it.
         bool handOff = false;
 #if defined(__SSE2__)
-        // Block steps read 64 bytes and up to 16 past the last token; they
-        // write at most 17 past the output bound of the block.
+        // Block steps read 64 source bytes and up to 16 past them (a copy
+        // of plain bytes, the second byte of a match, a run's 8). A block is
+        // taken in segments that end at a run: the run's bytes say nothing
+        // of where the tokens start, so after it the starts are found again.
         constexpr std::size_t kBlockSlack = 81;
         while (j >= 10 && n - i >= kBlockSlack && c - j >= 64) {
             const uint8_t* b = s + i;
             const BlockMasks m = classify(b);
-            const uint64_t starts = matchStarts(m.match);
-            const uint64_t tokenStarts = ~(starts << 1);
-            // The first run that begins a token ends the block: past it the
-            // starts are not known.
-            const auto runAt = static_cast<std::size_t>(std::countr_zero(m.run & tokenStarts));
-            // Plain bytes and space pairs give at most 2 bytes a source byte,
-            // a match 10 for its 2 (its second byte may lie past the block),
-            // a run 8 more. Near the end of the output the block shrinks
-            // until its bound fits.
-            std::size_t end = std::min<std::size_t>(runAt, 64);
-            uint64_t inBlock = 0;
-            for (;;) {
-                inBlock = end >= 64 ? ~uint64_t{0} : (uint64_t{1} << end) - 1;
-                const std::size_t bound =
-                    2 * end + 8 * static_cast<std::size_t>(std::popcount(starts & inBlock)) + 8;
-                if (bound + 17 <= c - j || end <= 8) break;
-                end /= 2;
-            }
-            if (2 * end + 8 * static_cast<std::size_t>(std::popcount(starts & inBlock)) + 25 > c - j) break;
-            uint64_t tokens = m.stop & tokenStarts & inBlock;
             std::size_t at = 0;  // block offset of the next byte not yet decoded
-            bool near = false;
-            while (tokens != 0) {
-                const auto q = static_cast<std::size_t>(std::countr_zero(tokens));
-                tokens &= tokens - 1;
-                copyPlain(d + j, b + at, q - at);
-                j += q - at;
-                const std::size_t t = b[q];
-                if (((starts >> q) & 1) != 0) [[likely]] {
-                    // A match from at least 10 back: its bytes lie before j,
-                    // so one 16-byte copy takes them.
-                    const std::size_t x = (t << 8) | b[q + 1];
-                    const std::size_t dist = (x & 0x3FFF) >> 3;
-                    if (dist - 10 > j - 10) {
-                        at = q;
-                        near = true;
-                        break;
-                    }
-                    uint64_t head, tail;
-                    std::memcpy(&head, d + j - dist, 8);
-                    std::memcpy(&tail, d + j - dist + 8, 8);
-                    std::memcpy(d + j, &head, 8);
-                    std::memcpy(d + j + 8, &tail, 8);
-                    j += (x & 7) + 3;
-                    at = q + 2;
-                } else {
-                    // 0x00 or a space pair: runs end the block.
-                    std::memcpy(d + j, kTokens.bytes[t].data(), 16);
-                    j += kTokens.length[t];
-                    at = q + 1;
+            bool stop = false;   // at a bad match, or the output bound
+            for (;;) {
+                const uint64_t from = ~uint64_t{0} << at;
+                const uint64_t starts = (matchStarts(m.match >> at) << at) & from;
+                const uint64_t tokenStarts = ~(starts << 1) & from;
+                const auto runAt = static_cast<std::size_t>(std::countr_zero(m.run & tokenStarts));
+                // Plain bytes and space pairs give at most 2 bytes a source
+                // byte, a match 10 for its 2 (its second byte may lie past
+                // the segment), the run at its end 8 more. Near the end of
+                // the output the segment shrinks until its bound fits.
+                std::size_t end = std::min<std::size_t>(runAt, 64);
+                uint64_t inSegment = 0;
+                std::size_t bound = 0;
+                for (;;) {
+                    inSegment = (end >= 64 ? ~uint64_t{0} : (uint64_t{1} << end) - 1) & from;
+                    bound = 2 * (end - at) + 8 * static_cast<std::size_t>(std::popcount(starts & inSegment)) + 8;
+                    if (bound + 17 <= c - j || end - at <= 8) break;
+                    end = at + (end - at) / 2;
                 }
-            }
-            if (near) {
-                i += at;
-                handOff = true;
-                break;
-            }
-            if (at < end) {
-                const std::size_t last = std::min<std::size_t>(end, 64);
-                copyPlain(d + j, b + at, last - at);
-                j += last - at;
-                at = last;
-            }
-            if (end == runAt && runAt < 64) {
+                if (bound + 17 > c - j) {
+                    stop = true;
+                    break;
+                }
+                uint64_t tokens = m.stop & tokenStarts & inSegment;
+                while (tokens != 0) {
+                    const auto q = static_cast<std::size_t>(std::countr_zero(tokens));
+                    tokens &= tokens - 1;
+                    copyPlain(d + j, b + at, q - at);
+                    j += q - at;
+                    const std::size_t t = b[q];
+                    if (((starts >> q) & 1) != 0) {
+                        // A match from at least 10 back: its bytes lie
+                        // before j, so one 16-byte copy takes them.
+                        uint16_t pair;
+                        std::memcpy(&pair, b + q, 2);
+                        if constexpr (std::endian::native == std::endian::little) {
+                            pair = static_cast<uint16_t>((pair << 8) | (pair >> 8));
+                        }
+                        const std::size_t x = pair;
+                        const std::size_t dist = (x >> 3) & 0x7FF;
+                        const std::size_t len = (x & 7) + 3;
+                        if (dist - 10 > j - 10) [[unlikely]] {
+                            // Nearer (the copy overlaps what it writes):
+                            // byte by byte; before the start: the checked step.
+                            if (dist == 0 || dist > j) {
+                                at = q;
+                                stop = true;
+                                handOff = true;
+                                break;
+                            }
+                            for (std::size_t k = 0; k < len; ++k) d[j + k] = d[j + k - dist];
+                        } else {
+                            // One load before the store: the bytes past
+                            // the first 10 are not used.
+                            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + j - dist));
+                            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + j), v);
+                        }
+                        j += len;
+                        at = q + 2;
+                    } else {
+                        // 0x00 or a space pair: runs end the segment.
+                        std::memcpy(d + j, kTokens.bytes[t].data(), 16);
+                        j += kTokens.length[t];
+                        at = q + 1;
+                    }
+                }
+                if (stop) break;
+                if (at < end) {
+                    copyPlain(d + j, b + at, end - at);
+                    j += end - at;
+                    at = end;
+                }
+                if (end != runAt || runAt >= 64) break;
                 // The run at end: its bytes lie within the slack and within
-                // the bound.
+                // the bound; the segment after it starts a token.
                 const std::size_t run = b[end];
                 std::memcpy(d + j, b + end + 1, 8);
                 j += run;
                 at = end + 1 + run;
+                if (at >= 64) break;
             }
             i += at;
+            if (stop) break;
         }
 #endif
         while (!handOff && j >= kNearStart && i < iEnd && j < jEnd) {

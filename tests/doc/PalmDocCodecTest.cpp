@@ -240,6 +240,26 @@ TEST(PalmDocCompress, MatchesReferenceOnManyShapes) {
     }
 }
 
+// The decoder takes whole records in blocks of source bytes; runs inside a
+// block (whose bytes may look like match codes), matches less than 10 back
+// and the ends of the source come at every offset of a block here. Every cut
+// of each stream agrees with the plain decoder.
+TEST(PalmDocDecompress, MatchesReferenceOnEveryCutOfManyShapes) {
+    for (const char* shape : {"codes", "random", "high", "period", "spaces"}) {
+        const Bytes plain = shaped(shape, kMaxRecordSize, 5);
+        const Bytes packed = pack(plain);
+        ASSERT_EQ(unpack(packed), plain) << shape;
+        for (std::size_t cut = 0; cut < packed.size(); ++cut) {
+            const Bytes part(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(cut));
+            bool ok = false;
+            const Bytes expected = test::oracleDecompress(part, kMaxRecordSize, ok);
+            Bytes out(kMaxRecordSize);
+            out.resize(palmDocDecompress(part, out));
+            ASSERT_EQ(out, ok ? expected : Bytes{}) << shape << " cut " << cut;
+        }
+    }
+}
+
 // Inputs longer than a record take wider chain positions: the same bytes.
 TEST(PalmDocCompress, MatchesReferenceBeyondOneRecord) {
     for (const char* shape : {"spaces", "random", "period", "codes"}) {
