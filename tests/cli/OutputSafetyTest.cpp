@@ -317,10 +317,16 @@ TEST(CompressInPlace, KilledRunsLeaveTheOldFileOrTheNewOneAndNothingElse) {
     const std::string path = dir.file("doc.pdb");
     const std::string original = readFile(path);
 
-    // One clean run gives the compressed file and how long a run takes.
-    const auto t0 = std::chrono::steady_clock::now();
-    ASSERT_EQ(run({"-c", "doc.pdb"}, dir.path()).status, 0);
-    const auto duration = std::chrono::steady_clock::now() - t0;
+    // Clean runs give the compressed file and how long a run takes: the
+    // shortest of three, so that one slowed by the machine's load does not
+    // spread the kills past the end of every run.
+    auto duration = std::chrono::steady_clock::duration::max();
+    for (int i = 0; i < 3; ++i) {
+        writeFile(path, original);
+        const auto t0 = std::chrono::steady_clock::now();
+        ASSERT_EQ(run({"-c", "doc.pdb"}, dir.path()).status, 0);
+        duration = std::min(duration, std::chrono::steady_clock::now() - t0);
+    }
     const std::string compressed = readFile(path);
     ASSERT_LT(compressed.size(), original.size());
     const bool strict = takesUnnamedFiles(dir.path());
