@@ -7,7 +7,11 @@
 #include <string_view>
 
 #include "doc2rtf/PlaceholderPicture.h"
+#include "rtfread/RTFToTextParser.h"
 #include "rtfwrite/RTFEscape.h"
+#include "streams/InputStreamBuffer.h"
+#include "streams/StringInputStream.h"
+#include "streams/StringOutputStream.h"
 
 namespace vel {
 
@@ -54,23 +58,24 @@ std::string footnoteStyleWord(std::string_view s) {
 }
 
 
-// Whether a stored picture's RTF is one group that an RTF reader takes back:
-// no NUL byte (the reader refuses one in picture data) and braces that close
-// where the group ends, \binN data passed over.
-bool isWholeGroup(std::span<const uint8_t> rtf) {
-    if (rtf.empty() || rtf[0] != '{') return false;
+// Whether stored RTF keeps its braces to itself: no NUL byte (a reader
+// refuses one in picture data), no "}" closing more than it opened and every
+// group closed at its end, \binN data passed over. oneGroup: the text is
+// exactly one group.
+bool bracesHold(std::string_view rtf, bool oneGroup) {
+    if (oneGroup && (rtf.empty() || rtf[0] != '{')) return false;
+    auto digit = [&](std::size_t at) {
+        return at < rtf.size() && std::isdigit(static_cast<unsigned char>(rtf[at])) != 0;
+    };
     int depth = 0;
     for (std::size_t i = 0; i < rtf.size(); ++i) {
-        const uint8_t c = rtf[i];
-        if (c == 0) return false;
+        const char c = rtf[i];
+        if (c == '\0') return false;
         if (c == '\\') {
-            if (i + 4 < rtf.size() && rtf[i + 1] == 'b' && rtf[i + 2] == 'i' && rtf[i + 3] == 'n' &&
-                std::isdigit(rtf[i + 4])) {
+            if (rtf.compare(i + 1, 3, "bin") == 0 && digit(i + 4)) {
                 std::size_t end = i + 4;
                 std::size_t n = 0;
-                while (end < rtf.size() && std::isdigit(rtf[end]) && n <= rtf.size()) {
-                    n = n * 10 + static_cast<std::size_t>(rtf[end++] - '0');
-                }
+                while (digit(end) && n <= rtf.size()) n = n * 10 + static_cast<std::size_t>(rtf[end++] - '0');
                 if (end < rtf.size() && rtf[end] == ' ') ++end;
                 if (n > rtf.size() - end) return false;
                 i = end + n - 1;
@@ -79,11 +84,27 @@ bool isWholeGroup(std::span<const uint8_t> rtf) {
             ++i;
         } else if (c == '{') {
             ++depth;
-        } else if (c == '}' && --depth == 0) {
-            return i + 1 == rtf.size();
+        } else if (c == '}') {
+            if (--depth < 0) return false;
+            if (depth == 0 && oneGroup) return i + 1 == rtf.size();
         }
     }
-    return false;
+    return depth == 0 && !oneGroup;
+}
+
+std::string_view asText(std::span<const uint8_t> bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// Whether stored RTF (a picture, note, table, style sheet) reads back when
+// written as it stands: its braces hold and an RTF reader takes all of it.
+bool readsBack(std::string_view rtf, bool oneGroup) {
+    if (!bracesHold(rtf, oneGroup)) return false;
+    StringInputStream in(rtf);
+    InputStreamBuffer buffer(in);
+    StringOutputStream text;
+    RTFToTextParser reader(buffer, text);
+    return reader.parse();
 }
 
 }  // namespace
@@ -198,8 +219,10 @@ void VelBinToRTFParser::onSideBlock(int subtype, const char* data, int length) {
 }
 
 bool VelBinToRTFParser::writePreamble() {
-    return (styleSheet.empty() || writer.setStyleSheet(styleSheet.c_str())) &&
-           (documentInfo.empty() || writer.setDocumentInfo(documentInfo.c_str())) &&
+    // Stored RTF that would not read back is left out.
+    return (styleSheet.empty() || !readsBack(styleSheet, false) || writer.setStyleSheet(styleSheet.c_str())) &&
+           (documentInfo.empty() || !readsBack(documentInfo, false) ||
+            writer.setDocumentInfo(documentInfo.c_str())) &&
            writer.writeToken("\\ftnbj") && writer.writeToken("\\fet2") &&
            writer.writePageSetup(pageSetup.data());
 }
@@ -264,7 +287,8 @@ bool VelBinToRTFParser::onText(const char* text, int length) {
 bool VelBinToRTFParser::writePicture(const std::string& name) {
     std::size_t entry = 0;
     // A stored picture that would not read back is written as a missing one.
-    if (pictures.findByName(name.c_str(), entry) && isWholeGroup(pictures.data(entry))) {
+    if (pictures.findByName(name.c_str(), entry) &&
+        readsBack(asText(pictures.data(entry)), true)) {
         auto data = pictures.data(entry);
         return writer.insertPicture(name.c_str(), data.data(), static_cast<unsigned>(data.size()));
     }
@@ -289,7 +313,8 @@ bool VelBinToRTFParser::writeBookmark(std::string name) {
 
 // Run text: the annotation text, NUL, the author id.
 bool VelBinToRTFParser::writeAnnotation(uint16_t index, const std::string& runText) {
-    bool stored = index < annotationTexts.size();
+    // Stored RTF that would not read back gives way to the run's text.
+    bool stored = index < annotationTexts.size() && readsBack(annotationTexts[index], false);
     if (!stored && runText.empty()) return true;
     std::size_t nul = runText.find('\0');
     std::string text = runText.substr(0, nul);
@@ -322,12 +347,12 @@ bool VelBinToRTFParser::writeAnnotation(uint16_t index, const std::string& runTe
 }
 
 bool VelBinToRTFParser::writeTable(uint16_t index, const std::string& runText) {
-    if (index < tableTexts.size()) {
+    if (index < tableTexts.size() && readsBack(tableTexts[index], false)) {
         paragraphBreakPending = true;
         return writer.writeTable(tableTexts[index].c_str());
     }
-    // No stored table (a document written without side records): its plain
-    // text, so that the table does not vanish.
+    // No stored table (a document written without side records), or one that
+    // would not read back: its plain text, so that the table does not vanish.
     std::string text = cString(runText);
     if (text.empty()) return true;
     for (unsigned char c : text) {
@@ -340,7 +365,7 @@ bool VelBinToRTFParser::writeTable(uint16_t index, const std::string& runText) {
 
 bool VelBinToRTFParser::writeFootnote(uint16_t index, const std::string& runText) {
     bool endnote = (charFormat[2] & kEndnote) != 0;
-    if (index >= footnoteTexts.size()) {
+    if (index >= footnoteTexts.size() || !readsBack(footnoteTexts[index], false)) {
         std::string text = cString(runText);
         return text.empty() || writer.writeFootnote(text.c_str(), endnote);
     }
