@@ -192,6 +192,16 @@ const RtfCase kCases[] = {
      side(3, "{\\footnote ftnalt}") + para() + special(0x84, 0, 0, nul("x")),
      kStart + "{\\super \\chftn {\\footnote }}" + kEnd},
     {"UnknownSpecialKindWritesNothing", para() + special(0x85, 0, 0, "zz"), kStart + kEnd},
+    // Stored RTF that would not read back gives way to the run's text.
+    {"StoredTableThatWouldNotReadBackWritesItsText",
+     side(4, "\\trowd T}\\row") + para() + special(0x83, 0, 0, nul("a\tb")) + plainRun("d"),
+     kStart + "a\\tab b\\par " + kPlainChars + "d" + kEnd},
+    {"StoredAnnotationWithABadEscapeWritesItsText",
+     side(5, "{\\*\\annotation \\'zz}") + para() + special(0x82, 0, 0, nul(nul("t") + "a")),
+     kStart + "{\\v\\fs16{\\highlight7 \\chatn\\highlight0 }{\\*\\atnid a}" +
+         "{\\*\\annotation\\pard\\plain {\\fs16 \\chatn }t}}" + kEnd},
+    {"StoredFootnoteLeftOpenWritesItsText", side(3, "{\\footnote x") + para() + special(0x84, 0, 0, nul("x")),
+     kStart + "{\\super\\chftn }{\\footnote\\pard\\plain {\\super\\chftn }x}" + kEnd},
 };
 
 class VelBinToRTF : public testing::TestWithParam<RtfCase> {};
