@@ -4,6 +4,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/DocDump.h"
+#include "cli/DocText.h"
 
 namespace {
 
@@ -11,6 +12,11 @@ void usage(const char* program) {
     std::printf("%s [--check] <document.pdb>\n", program);
     std::printf("\tlists a Velmora document (and its companion .dat) code by code;\n");
     std::printf("\t--check only validates it, one line per problem\n");
+    std::printf("%s --text <document.pdb>\n", program);
+    std::printf("\tprints the document as the handheld shows it, bytes as stored: a line per\n");
+    std::printf("\tparagraph, tables as their text, [picture NAME], the marks [1] of footnotes\n");
+    std::printf("\tand [a1] of annotations; after the body an empty line, then a line per note,\n");
+    std::printf("\t\"[1] text\", and per annotation, \"[a1] AUTHOR: text\"\n");
 }
 
 }  // namespace
@@ -21,8 +27,9 @@ int main(int argc, char** argv) {
         usage(program);
         std::printf("%s --help | --version\n", program);
         std::printf("\tprints this text, or the version\n");
-        std::printf("exit status: 0 no problem, 1 problems found, 2 the file cannot be opened or\n");
-        std::printf("wrong arguments, 3 the file is not a readable document database\n");
+        std::printf("exit status: 0 no problem, 1 problems found, 2 the file cannot be opened,\n");
+        std::printf("wrong arguments or (--text) the output cannot be written, 3 the file is not a\n");
+        std::printf("readable document database\n");
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
@@ -30,10 +37,12 @@ int main(int argc, char** argv) {
         return 0;
     }
     bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
-    if (argc != 2 + (check ? 1 : 0) || (!check && argv[1][0] == '-')) {
+    bool text = argc == 3 && std::strcmp(argv[1], "--text") == 0;
+    if (argc != 2 + (check || text ? 1 : 0) || (argc == 2 && argv[1][0] == '-')) {
         usage(program);
         return 2;
     }
+    if (text) return vel::printDocumentText(argv[2], stdout, stderr);
     int status = vel::dumpDocument(argv[argc - 1], check, stdout);
     std::fflush(stdout);
     return status;

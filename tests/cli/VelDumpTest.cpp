@@ -15,6 +15,7 @@ namespace vel {
 namespace {
 
 using namespace test::docbytes;
+using namespace std::string_literals;
 
 struct DumpResult {
     int status;
@@ -198,6 +199,135 @@ TEST(VelDump, CheckReportsProblemsOnePerLine) {
         EXPECT_EQ(r.status, 1) << c.name;
         EXPECT_NE(r.text.find(c.expected), std::string::npos) << c.name << ":\n" << r.text;
     }
+}
+
+// veldump itself, run by the shell: its status, standard output and error.
+struct ProgramRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Standard output goes to a file of the folder, or to outPath when given.
+ProgramRun runVeldump(const test::TempDir& dir, const std::string& arguments, const char* outPath = nullptr) {
+    std::string out = outPath != nullptr ? outPath : dir.file("veldump.out");
+    std::string err = dir.file("veldump.err");
+    std::string line = "'" VELDUMP_PATH "' " + arguments + " > '" + out + "' 2> '" + err + "'";
+    int status = std::system(line.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, outPath != nullptr ? "" : test::readFile(out),
+            test::readFile(err)};
+}
+
+bool convert(const std::string& rtf, const std::string& doc) {
+    std::string command = std::string(VELCONV_PATH) + " '" + rtf + "' '" + doc + "' Text > /dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
+// The fixture holds a centred bold title, bold text, two footnotes, an
+// annotation of author RV, a table, a picture and a Windows-1252 "e acute";
+// the last "\par" leaves an empty paragraph, shown as an empty line.
+TEST(VelDump, TextShowsDocumentAsTheHandheldDoes) {
+    test::TempDir dir;
+    ASSERT_TRUE(convert(VEL_SOURCE_DIR "/tests/data/veldump/text.rtf", dir.file("text.pdb")));
+    ProgramRun r = runVeldump(dir, "--text '" + dir.file("text.pdb") + "'");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out,
+              "Title\n"
+              "Plain and bold words[1].\n"
+              "An annotated word[a1] here and a second note[2].\n"
+              "A1\tB1\t\nA2\tB2\t\n"
+              "Picture: [picture 0123456789abcdef0123456789abcdef] after.\n"
+              "Caf\xe9 last.\n"
+              "\n"
+              "\n"
+              "[1] First note.\n"
+              "[2] Second note.\n"
+              "[a1] RV: A remark.\n");
+}
+
+TEST(VelDump, TextOfSampleHoldsItsWords) {
+    test::TempDir dir;
+    std::string doc = dir.file("sample.pdb");
+    ASSERT_TRUE(convertSample(doc));
+    ProgramRun r = runVeldump(dir, "--text '" + doc + "'");
+    EXPECT_EQ(r.status, 0);
+    for (const char* words : {"A sample document\n", "This paragraph has bold, italic and underlined words",
+                              "A footnote follows this sentence.[1]\n", "Here is an annotation[a1] on this word.\n",
+                              "\nCell one\tCell two\t\nCell three\tCell four\t\n",
+                              "A tiny picture: [picture 5eb63bbbe01eeed093cb22bb8f5acdc3]\n",
+                              "The last paragraph, with bold italic text.\n", "\n[1] The footnote's text.\n",
+                              "\n[a1] VC: A reviewer's remark.\n"}) {
+        EXPECT_NE(r.out.find(words), std::string::npos) << words << " in\n" << r.out;
+    }
+}
+
+// Forms the translator does not make: an annotation without author ("*") or
+// without text, a note of two lines, a bookmark and a kind unknown here
+// (neither shown), a zero byte in ordinary text (written as stored), and
+// a run whose text goes on in the next record.
+TEST(VelDump, TextShowsEveryRunFormAsStored) {
+    Bytes body = prologue(2, 7) + paragraph() + runOf(Bytes("a\0b", 3)) + specialRun(0x81, 0, Bytes("mark\0", 5)) +
+                 specialRun(0x82, 0xFFFF, Bytes("no author\0*\0", 12)) + specialRun(0x82, 0xFFFF, "") +
+                 specialRun(0x9F, 0, "ignored") + paragraph() + runOf("split here");
+    // The record ends inside the run's text.
+    Bytes second = body.substr(body.size() - 4) + specialRun(0x84, 0, Bytes("line one\nline two\n\0", 19));
+    body.resize(body.size() - 4);
+    test::TempDir dir;
+    test::writeFile(dir.file("doc.pdb"), richDocument({body, second}));
+    ProgramRun r = runVeldump(dir, "--text '" + dir.file("doc.pdb") + "'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "a\0b[a1][a2]\nsplit here[1]\n\n[1] line one\nline two\n[a1] no author\n[a2] \n"s);
+}
+
+// Bad files answer the statuses and messages of the listing, on standard
+// error; what the stream held before a fault is printed.
+TEST(VelDump, TextOfBadFilesGivesTheUsualStatus) {
+    test::TempDir dir;
+    Bytes good = richDocument({prologue() + paragraph() + runOf("Some text.") + paragraph() + runOf("More.")});
+    test::writeFile(dir.file("truncated.pdb"), good.substr(0, good.size() - 3));
+    test::writeFile(dir.file("garbage.pdb"), "not a database at all");
+    Bytes longRun = prologue() + paragraph() + runOf("Fine.") + paragraph() + Bytes("\x01\xFF\xFF\x00\x18\x00\x00", 7);
+    test::writeFile(dir.file("long.pdb"), richDocument({longRun}));
+    test::writeFile(dir.file("good.pdb"), good);
+    struct Case {
+        const char* file;
+        const char* outPath;  // where standard output goes, when not to a file of the folder
+        int status;
+        const char* out;
+        const char* err;  // after the file's path
+    };
+    const Case cases[] = {
+        {"missing.pdb", nullptr, 2, "", ": cannot open the file\n"},
+        {"garbage.pdb", nullptr, 3, "", ": not a readable document database\n"},
+        {"truncated.pdb", nullptr, 1, "Some text.\nMo", ": rich stream: parse failed (code 22)\n"},
+        {"long.pdb", nullptr, 1, "Fine.\n", ": rich stream: parse failed (code 22)\n"},
+        {"good.pdb", "/dev/full", 2, "", ": cannot write the text\n"},
+    };
+    for (const Case& c : cases) {
+        std::string path = dir.file(c.file);
+        ProgramRun r = runVeldump(dir, "--text '" + path + "'", c.outPath);
+        EXPECT_EQ(r.status, c.status) << c.file;
+        EXPECT_EQ(r.out, c.out) << c.file;
+        EXPECT_EQ(r.err, path + c.err) << c.file;
+    }
+    EXPECT_EQ(runVeldump(dir, "--text").status, 2);
+    EXPECT_EQ(runVeldump(dir, "--text a.pdb b.pdb").status, 2);
+}
+
+TEST(VelDump, TextOfPlainPalmDocFileIsItsText) {
+    test::TempDir dir;
+    ProgramRun r = runVeldump(dir, "--text '" VEL_CORPUS_DIR "/palmdoc/phppdb_bookmark_test.pdb'");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.size(), 1224u);
+    EXPECT_EQ(r.out.rfind("Top of Document\nTop of Document\n", 0), 0u);
+}
+
+TEST(VelDump, HelpListsText) {
+    test::TempDir dir;
+    ProgramRun r = runVeldump(dir, "--help");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("--text <document.pdb>"), std::string::npos) << r.out;
 }
 
 }  // namespace
