@@ -380,23 +380,6 @@ int RTFToDocParser::handleFontTable(const RTFTokenKeyword& /*keyword*/) {
     return kRtfOk;
 }
 
-// A group inside a font entry (an alternative name, a panose number): read to
-// its end and dropped. Escaped braces do not count.
-int RTFToDocParser::skipNestedGroup() {
-    int open = 1;
-    while (open > 0) {
-        int ch = input.get();
-        if (ch == -1) return kRtfEndOfInput;
-        if (ch == '\\') {
-            if (input.get() == -1) return kRtfEndOfInput;
-        } else if (ch == '{') {
-            ++open;
-        } else if (ch == '}') {
-            --open;
-        }
-    }
-    return kRtfOk;
-}
 
 // After its backslash: "\fN", family, charset and pitch words, the name, ";".
 // Words before "\fN" (the theme font words some writers put first, or the

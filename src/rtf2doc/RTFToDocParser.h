@@ -132,7 +132,6 @@ private:
 
     int readFontEntry();
     int skipColorWord();
-    int skipNestedGroup();
     // Drops raw input up to the brace that closes the current group, which
     // the parser's state already left; openGroups groups are open inside it.
     int skipRestOfGroup(int openGroups);

@@ -531,6 +531,24 @@ bool RTFParser::extractPictureId(std::string_view pictureRtf, char* id) {
     return true;
 }
 
+// A group inside a font entry (an alternative name, a panose number): read to
+// its end and dropped. Escaped braces do not count.
+int RTFParser::skipNestedGroup() {
+    int open = 1;
+    while (open > 0) {
+        int ch = input.get();
+        if (ch == -1) return kRtfEndOfInput;
+        if (ch == '\\') {
+            if (input.get() == -1) return kRtfEndOfInput;
+        } else if (ch == '{') {
+            ++open;
+        } else if (ch == '}') {
+            --open;
+        }
+    }
+    return kRtfOk;
+}
+
 // --- text encoding ---
 
 int RTFParser::encodingWord() {
@@ -684,18 +702,7 @@ int RTFParser::readFontName(std::string& name, std::size_t maxLength) {
         if (ch == ';') return kRtfOk;
         if (ch == '{') {
             // An alternative name or a panose number: dropped.
-            int open = 1;
-            while (open > 0) {
-                ch = input.get();
-                if (ch == -1) return kRtfEndOfInput;
-                if (ch == '\\') {
-                    if (input.get() == -1) return kRtfEndOfInput;
-                } else if (ch == '{') {
-                    ++open;
-                } else if (ch == '}') {
-                    --open;
-                }
-            }
+            if (int r = skipNestedGroup(); r != kRtfOk) return r;
             continue;
         }
         if (ch == '\\') {
