@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "doc2rtf/PlaceholderPicture.h"
+#include "rtfread/RTFParser.h"
 #include "rtfread/RTFToTextParser.h"
 #include "rtfwrite/RTFEscape.h"
 #include "streams/InputStreamBuffer.h"
@@ -155,6 +156,9 @@ void VelBinToRTFParser::onFontTable(const char* data, int length, int kind) {
         int nameLength = nul != nullptr ? static_cast<int>(static_cast<const char*>(nul) - nameStart)
                                         : length - pos;
         std::string name(nameStart, static_cast<std::size_t>(nameLength));
+        // A longer name would not read back: it is cut to the longest the RTF
+        // reader takes (its escapes read back as one character each).
+        if (name.size() > RTFParser::kMaxFontNameLength) name.resize(RTFParser::kMaxFontNameLength);
         written = writer.writeFontEntry(name.c_str(), charset, family, pitch);
         pos += nameLength + 1;
     }

@@ -125,8 +125,6 @@ public:
     const std::string& currentAnnotationAuthor() const { return annotationAuthor; }
 
 private:
-    // Longest font name, in characters.
-    static constexpr std::size_t kMaxFontNameLength = 254;
     // Longest colour table entry, without its ";".
     static constexpr std::size_t kMaxColorEntryLength = 62;
 

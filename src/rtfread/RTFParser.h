@@ -88,6 +88,9 @@ struct SavedGroup {
 // differs from what was last delivered. onText is pure: use a subclass.
 class RTFParser : public Parser {
 public:
+    // Longest font name a document's font table gives, in characters.
+    static constexpr std::size_t kMaxFontNameLength = 254;
+
     // Deeper nesting fails the parse with kRtfGroupAllocFailed.
     static constexpr int kMaxGroupDepth = 100000;
     // Capacity of the id buffer that extractPictureId fills, NUL included.

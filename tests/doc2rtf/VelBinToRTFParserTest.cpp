@@ -7,6 +7,7 @@
 
 #include "doc2rtf/ChunkInputStream.h"
 #include "doc2rtf/PlaceholderPicture.h"
+#include "rtfread/RTFParser.h"
 #include "streams/InputStreamBuffer.h"
 #include "streams/StringOutputStream.h"
 
@@ -233,6 +234,13 @@ TEST(VelBinToRTFParser, FontTableEntriesEndAtThePayload) {
     EXPECT_EQ(cut.rtf, kPrologue + "{\\fonttbl {\\f0\\fswiss\\fcharset0\\fprq0 A;}}" + kEnd);
     Converted alt = convert("\x03" + u16(4) + nul("Sym") + para());
     EXPECT_EQ(alt.rtf.rfind(kPrologue + "{\\fonttbl {\\f0\\fnil\\fcharset0\\fprq0 Sym;}}\\ftnbj", 0), 0u);
+}
+
+TEST(VelBinToRTFParser, FontNameIsCutToWhatTheReaderTakes) {
+    const std::string longName(300, 'n');
+    Converted c = convert("\x80" + u16(static_cast<unsigned>(longName.size() + 3)) + bytes({0, 0x20}) + nul(longName));
+    EXPECT_EQ(c.rtf, kPrologue + "{\\fonttbl {\\f0\\fswiss\\fcharset0\\fprq0 " +
+                         longName.substr(0, RTFParser::kMaxFontNameLength) + ";}}" + kEnd);
 }
 
 TEST(VelBinToRTFParser, PictureBlockWithoutNameTerminatorFails) {
