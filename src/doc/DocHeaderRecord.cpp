@@ -13,8 +13,8 @@ bool DocHeaderRecord::write(OutputStream& out) {
         !out.writeU32(readingPosition)) {
         return false;
     }
-    for (uint16_t v : sizeTable) {
-        if (!out.writeU16(v)) return false;
+    for (std::size_t i = 0; sizesWritten && i < sizeTable.size(); ++i) {
+        if (!out.writeU16(sizeTable[i])) return false;
     }
     return true;
 }

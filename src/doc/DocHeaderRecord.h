@@ -36,7 +36,9 @@ public:
     // n is the stored record's size; false when it is below size() or the
     // size table is cut (an odd trailing byte).
     [[nodiscard]] bool read(InputStream& in, unsigned n) override;
-    unsigned size() const override { return kFixedSize + 2 * static_cast<unsigned>(sizeTable.size()); }
+    unsigned size() const override {
+        return kFixedSize + (sizesWritten ? 2 * static_cast<unsigned>(sizeTable.size()) : 0);
+    }
     virtual void addSize(uint16_t v) { sizeTable.push_back(v); }
 
     uint16_t version() const { return versionBits; }
@@ -53,6 +55,9 @@ public:
     void setPosition(uint32_t v) { readingPosition = v; }
     const std::vector<uint16_t>& sizes() const { return sizeTable; }
     void clearSizes() { sizeTable.clear(); }
+    // False: the record is written as its 16 fixed bytes alone, the plain
+    // PalmDOC header; the sizes are still kept in memory. True by default.
+    void setSizesWritten(bool v) { sizesWritten = v; }
     // In memory only: the side records are compressed while the body is not.
     bool sideRecordsCompressed() const { return sideCompressed; }
     void setSideRecordsCompressed(bool v) { sideCompressed = v; }
@@ -72,6 +77,7 @@ private:
     uint32_t readingPosition = 0;
     std::vector<uint16_t> sizeTable;
     bool sideCompressed = false;
+    bool sizesWritten = true;
 };
 
 }  // namespace vel
