@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     argv.push_back(nullptr);
     static std::FILE* sink = std::fopen("/dev/null", "w");
     int status = vel::runCommandLine(static_cast<int>(args.size()), argv.data(),
-                                     vel::JobTable{rtfToDoc, compress, docToRtf}, sink, sink);
+                                     vel::JobTable{rtfToDoc, compress, docToRtf, rtfToDoc}, sink, sink);
     if (status < 0 || status > 7) __builtin_trap();
     return 0;
 }

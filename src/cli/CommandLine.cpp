@@ -14,6 +14,7 @@
 #endif
 
 #include "cli/DocConverter.h"
+#include "cli/PalmDocJob.h"
 
 namespace vel {
 
@@ -44,6 +45,12 @@ int help(std::FILE* out, const char* program) {
     std::fprintf(out, "\tevery argument after --batch is a file; one that fails is named and the rest go on\n");
     std::fprintf(out, "%s [-n] [-p(s|p)] [-o] <file.rtf>...\n", program);
     std::fprintf(out, "\tthe same, when every file is RTF inside\n");
+    std::fprintf(out, "%s --palmdoc [-n] <input.rtf> <output.pdb> <title>\n", program);
+    std::fprintf(out, "\twrites the text as the handheld shows it to a plain PalmDOC file, which every\n");
+    std::fprintf(out, "\tPalmDOC reader opens: tables as their text, [picture NAME], footnote and\n");
+    std::fprintf(out, "\tannotation marks with the notes after the body, bookmarks as its bookmarks;\n");
+    std::fprintf(out, "\tno companion is written. With --batch, or files that are all RTF, each file\n");
+    std::fprintf(out, "\tgoes to a PalmDOC file beside it as above. -p and -o are refused with it\n");
     std::fprintf(out, "%s -d <input.pdb> <output.rtf>\n", program);
     std::fprintf(out, "\tconverts a Velmora document, or a plain PalmDOC file, to RTF\n");
     std::fprintf(out, "%s -c <document.pdb>\n", program);
@@ -54,6 +61,7 @@ int help(std::FILE* out, const char* program) {
     std::fprintf(out, "\t--jobs N\tuses N threads, 1 to %u (default: the cores the process may use);\n",
                  WorkerPool::kMaxThreads);
     std::fprintf(out, "\t\t\tthe output is the same for every N; batch mode converts N files at once\n");
+    std::fprintf(out, "\t--palmdoc\twrites a plain PalmDOC file instead of a Velmora document\n");
     std::fprintf(out, "\t-n\t\tbuilds the document without compression\n");
     std::fprintf(out, "\t-ps -pp -psp\tkeeps the style sheet (s) and/or the pictures (p) in the document\n");
     std::fprintf(out, "\t-o\t\tleaves the side records out of the document (overridden by -p)\n");
@@ -165,8 +173,11 @@ struct BatchResult {
     JobReport report;
 };
 
+// The job that converts an RTF file: to a document or to a PalmDOC.
+using RtfJob = ExitCode (*)(const RtfToDocOptions& options);
+
 // Converts one file of a batch; safe on any thread.
-void convertInBatch(const char* file, RtfToDocOptions options, const JobTable& jobs, BatchResult& result) {
+void convertInBatch(const char* file, RtfToDocOptions options, RtfJob job, BatchResult& result) {
     BatchNames names = batchNames(file);
     options.input = file;
     options.output = names.output.c_str();
@@ -181,7 +192,7 @@ void convertInBatch(const char* file, RtfToDocOptions options, const JobTable& j
         code = result.report.fail(ExitCode::SamePath, file,
                                   names.output + " is an RTF file; it is not replaced by a document");
     } else {
-        code = jobs.convertRtfToDoc(options);
+        code = job(options);
     }
     // A job that says nothing is named with what its code means.
     if (code != ExitCode::Ok && !result.report.failure) {
@@ -193,7 +204,7 @@ void convertInBatch(const char* file, RtfToDocOptions options, const JobTable& j
 // one is named on out (the line scripts read) and, with what went wrong, on err.
 // Files are converted on the pool, a few ahead of the one being printed, and
 // reported in the order given. A lone file has the pool to itself.
-int runBatch(char** files, int count, RtfToDocOptions options, const JobTable& jobs, std::FILE* out,
+int runBatch(char** files, int count, RtfToDocOptions options, RtfJob job, std::FILE* out,
              std::FILE* err, WorkerPool& pool) {
     options.pool = count == 1 ? &pool : nullptr;
     const auto n = static_cast<std::size_t>(count > 0 ? count : 0);
@@ -206,7 +217,7 @@ int runBatch(char** files, int count, RtfToDocOptions options, const JobTable& j
     for (std::size_t i = 0; i < n; ++i) {
         for (; submitted < n && submitted < i + window; ++submitted) {
             const std::size_t k = submitted;
-            pool.submit(done[k], [&, k] { convertInBatch(files[k], options, jobs, results[k]); });
+            pool.submit(done[k], [&, k] { convertInBatch(files[k], options, job, results[k]); });
         }
         pool.wait(done[i]);
         const BatchResult& result = results[i];
@@ -223,7 +234,7 @@ int runBatch(char** files, int count, RtfToDocOptions options, const JobTable& j
 
 const char* programVersion() { return VEL_VERSION; }
 
-JobTable defaultJobs() { return JobTable{convertRtfToDoc, compressDocFile, convertDocToRtf}; }
+JobTable defaultJobs() { return JobTable{convertRtfToDoc, compressDocFile, convertDocToRtf, convertRtfToPalmDoc}; }
 
 void limitAllocatorHeaps() {
 #if defined(M_ARENA_MAX)
@@ -301,6 +312,8 @@ int runCommandLine(int argc, char** argv, const JobTable& jobs, std::FILE* out, 
     Mode mode = Mode::RtfToDoc;
     RtfToDocOptions options;
     bool batch = false;  // --batch: every argument after it is an input
+    bool palmDoc = false;  // --palmdoc: RTF to a plain PalmDOC
+    bool sideOptions = false;  // -p or -o: they say what goes into a Velmora document only
     unsigned threads = 0;  // 0: not given
 
     int first = 1;
@@ -325,12 +338,20 @@ int runCommandLine(int argc, char** argv, const JobTable& jobs, std::FILE* out, 
             continue;
         }
         ++optionCount;
+        if (std::strcmp(arg, "--palmdoc") == 0) {
+            palmDoc = true;
+            continue;
+        }
         switch (arg[1]) {
             case 'c': mode = Mode::Compress; break;
             case 'd': mode = Mode::DocToRtf; break;
             case 'n': options.compress = false; break;
-            case 'o': options.keepSideRecords = false; break;
+            case 'o':
+                options.keepSideRecords = false;
+                sideOptions = true;
+                break;
             case 'p':
+                sideOptions = true;
                 for (const char* p = arg + 2; *p != '\0'; ++p) {
                     if (*p == 's') options.preserveStylesheet = true;
                     else if (*p == 'p') options.preservePictures = true;
@@ -347,6 +368,10 @@ int runCommandLine(int argc, char** argv, const JobTable& jobs, std::FILE* out, 
     }
     if (options.preserveStylesheet || options.preservePictures) options.keepSideRecords = true;
     if (batch && mode != Mode::RtfToDoc) return usage(out, program);
+    // A PalmDOC holds the text alone: it has no side records or pictures to
+    // keep or leave out.
+    if (palmDoc && (mode != Mode::RtfToDoc || sideOptions)) return usage(out, program);
+    const RtfJob rtfJob = palmDoc ? jobs.convertRtfToPalmDoc : jobs.convertRtfToDoc;
     // Threads start only when there is work for them.
     WorkerPool pool(threads != 0 ? threads : WorkerPool::availableThreads());
 
@@ -366,11 +391,11 @@ int runCommandLine(int argc, char** argv, const JobTable& jobs, std::FILE* out, 
             result = jobs.convertDocToRtf(argv[first], argv[first + 1], nullptr, &report, &pool);
             break;
         case Mode::RtfToDoc: {
-            if (batch) return runBatch(argv + first, fileCount, options, jobs, out, err, pool);
+            if (batch) return runBatch(argv + first, fileCount, options, rtfJob, out, err, pool);
             bool allRtf = true;
             // "-" is standard input, never a file that happens to be named so.
             for (int i = first; i < argc && allRtf; ++i) allRtf = !isStandardStream(argv[i]) && isRtfFile(argv[i]);
-            if (allRtf) return runBatch(argv + first, fileCount, options, jobs, out, err, pool);
+            if (allRtf) return runBatch(argv + first, fileCount, options, rtfJob, out, err, pool);
             if (fileCount != 3) return usage(out, program);
             const std::string title = palmTitle(argv[first + 2]);
             options.input = argv[first];
@@ -387,7 +412,7 @@ int runCommandLine(int argc, char** argv, const JobTable& jobs, std::FILE* out, 
                 result = ExitCode::SamePath;
                 break;
             }
-            result = jobs.convertRtfToDoc(options);
+            result = rtfJob(options);
             break;
         }
     }

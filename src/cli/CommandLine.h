@@ -12,12 +12,14 @@
 namespace vel {
 
 // The jobs the entry point dispatches to; tests replace them. In batch mode
-// convertRtfToDoc runs on several threads at once.
+// convertRtfToDoc and convertRtfToPalmDoc run on several threads at once.
 struct JobTable {
     ExitCode (*convertRtfToDoc)(const RtfToDocOptions& options);
     ExitCode (*compressDocFile)(const char* path, JobReport* report, WorkerPool* pool);
     ExitCode (*convertDocToRtf)(const char* input, const char* output, const char* companionDir,
                                 JobReport* report, WorkerPool* pool);
+    // --palmdoc: reads the options convertRtfToPalmDoc reads.
+    ExitCode (*convertRtfToPalmDoc)(const RtfToDocOptions& options);
 };
 
 // The version of the programs, as "0.1.0".

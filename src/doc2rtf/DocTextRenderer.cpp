@@ -30,6 +30,8 @@ public:
     bool onParagraphBreak() override {
         if (lineOpen) out += '\n';
         lineOpen = true;
+        lineStart = out.size();
+        lineHasObject = false;
         return true;
     }
 
@@ -48,7 +50,13 @@ public:
     }
 
     // Ends the last line, and adds the notes after the body.
-    void finish() {
+    void finish(bool dropClosingBlank) {
+        if (dropClosingBlank && lineOpen && !lineHasObject && out.size() == lineStart + 1 && out.back() == ' ') {
+            // The line and its paragraph go: the line feed before it, when
+            // there is one, ended the line before.
+            out.resize(lineStart);
+            lineOpen = false;
+        }
         if (lineOpen) out += '\n';
         if (footnotes.empty() && annotations.empty()) return;
         out += '\n';
@@ -60,6 +68,7 @@ public:
 
 private:
     void addObject() {
+        lineHasObject = true;
         std::string_view text = untilZero(runText);
         switch (charFormat.kind()) {
             case kRunPicture:
@@ -109,6 +118,8 @@ private:
     std::string& out;
     std::vector<TextBookmark>& marks;
     bool lineOpen = false;
+    std::size_t lineStart = 0;   // where the text of the current line begins
+    bool lineHasObject = false;  // the current line holds an object's run (a bookmark too): it stays
     std::string runText;
     std::vector<std::string> footnotes;
     std::vector<std::string> annotations;
@@ -128,7 +139,7 @@ bool DocTextRenderer::render(DocPDB& database) {
             error = builder.parseError();
             return false;
         }
-        builder.finish();
+        builder.finish(dropBlank);
         return true;
     }
     // A plain PalmDOC database: its text records hold the text itself.

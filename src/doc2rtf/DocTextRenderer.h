@@ -27,6 +27,12 @@ struct TextBookmark {
 // are kept as stored.
 class DocTextRenderer {
 public:
+    // With dropClosingBlank, a last paragraph of the body that holds nothing
+    // but one blank of ordinary text is left out: it is what the closing
+    // " }" of the RTF written of a plain text leaves after its last
+    // paragraph, so that the text comes back as it was.
+    explicit DocTextRenderer(bool dropClosingBlank = false) : dropBlank(dropClosingBlank) {}
+
     // Renders a decompressed database. False when its rich stream does not
     // parse: text() then holds what came before the fault, parseError() the
     // parser's code.
@@ -38,6 +44,7 @@ public:
     int parseError() const { return error; }
 
 private:
+    bool dropBlank;
     std::string rendered;
     std::vector<TextBookmark> marks;
     int error = 0;

@@ -30,6 +30,12 @@ ExitCode fakeRtfToDoc(const RtfToDocOptions& o) {
                     (o.keepSideRecords ? " keep" : " drop"));
     return static_cast<ExitCode>(failCode);
 }
+ExitCode fakePalmDoc(const RtfToDocOptions& o) {
+    std::lock_guard<std::mutex> lock(callsLock);
+    calls.push_back("palmdoc " + std::string(o.input) + " " + o.output + " " + o.title + (o.compress ? " c" : " n") +
+                    (o.outputDerived ? " derived" : ""));
+    return static_cast<ExitCode>(failCode);
+}
 ExitCode fakeCompress(const char* path, JobReport*, WorkerPool*) {
     calls.push_back("compress " + std::string(path));
     return static_cast<ExitCode>(failCode);
@@ -61,7 +67,7 @@ RunResult runProgram(std::vector<std::string> args) {
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     int status = runCommandLine(static_cast<int>(args.size()), argv.data(),
-                                JobTable{fakeRtfToDoc, fakeCompress, fakeDocToRtf}, out, err);
+                                JobTable{fakeRtfToDoc, fakeCompress, fakeDocToRtf, fakePalmDoc}, out, err);
     std::string output = readBack(out);
     return RunResult{status, output, readBack(err)};
 }
@@ -185,6 +191,28 @@ const CliCase kCliCases[] = {
     {"DerivedOutputRtfRefusedBatchGoesOn", {"--batch", "@doc.rtf", "@a.rtf"}, 0, 1,
      {"rtf2doc @a.rtf @a.pdb a c keep"}, "Error processing file @doc.rtf (7)\n",
      "velconv: @doc.rtf: @doc.pdb is an RTF file; it is not replaced by a document\n"},
+    // --palmdoc counts as one of the two options; -n goes with it, -p and -o
+    // mean nothing for a PalmDOC and are refused, as are the other modes.
+    {"PalmDoc", {"--palmdoc", "i", "o", "t"}, 0, 0, {"palmdoc i o t c"}, ""},
+    {"PalmDocUncompressed", {"-n", "--palmdoc", "i", "o", "t"}, 0, 0, {"palmdoc i o t n"}, ""},
+    {"PalmDocThirdOptionIsAFile", {"--palmdoc", "-n", "-n", "i", "o", "t"}, 0, 1, {}, "USAGE"},
+    {"PalmDocRefusesPreserve", {"--palmdoc", "-pp", "i", "o", "t"}, 0, 1, {}, "USAGE"},
+    {"PalmDocRefusesDropSides", {"-o", "--palmdoc", "i", "o", "t"}, 0, 1, {}, "USAGE"},
+    {"PalmDocRefusesDocToRtf", {"--palmdoc", "-d", "in.pdb", "out.rtf"}, 0, 1, {}, "USAGE"},
+    {"PalmDocRefusesCompress", {"-c", "--palmdoc", "f"}, 0, 1, {}, "USAGE"},
+    {"PalmDocFailure", {"--palmdoc", "i", "o", "t"}, 5, 5, {"palmdoc i o t c"}, "Error processing files (5)\n"},
+    {"PalmDocBatch", {"--palmdoc", "-n", "--batch", "@a.rtf", "@b.rtf"}, 0, 0,
+     {"palmdoc @a.rtf @a.pdb a n derived", "palmdoc @b.rtf @b.pdb b n derived"}, ""},
+    {"PalmDocAllRtfIsABatch", {"--palmdoc", "@a.rtf", "@b.rtf"}, 4, 1,
+     {"palmdoc @a.rtf @a.pdb a c derived", "palmdoc @b.rtf @b.pdb b c derived"},
+     "Error processing file @a.rtf (4)\nError processing file @b.rtf (4)\n",
+     "velconv: @a.rtf: writing @a.pdb or its companion .dat failed\n"
+     "velconv: @b.rtf: writing @b.pdb or its companion .dat failed\n"},
+    {"PalmDocOutputRtfRefused", {"--palmdoc", "@a.rtf", "@doc.pdb", "t"}, 0, 7, {}, "Error processing files (7)\n",
+     "velconv: @doc.pdb: is an RTF file; it is not replaced by a document\n"},
+    {"PalmDocDerivedOutputRtfRefused", {"--palmdoc", "--batch", "@doc.rtf"}, 0, 1, {},
+     "Error processing file @doc.rtf (7)\n",
+     "velconv: @doc.rtf: @doc.pdb is an RTF file; it is not replaced by a document\n"},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, testing::ValuesIn(kCliCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -277,6 +305,11 @@ ExitCode poolRtfToDoc(const RtfToDocOptions& o) {
     poolSeen += "rtf2doc " + poolName(o.pool) + ";";
     return ExitCode::Ok;
 }
+ExitCode poolPalmDoc(const RtfToDocOptions& o) {
+    std::lock_guard<std::mutex> lock(callsLock);
+    poolSeen += "palmdoc " + poolName(o.pool) + ";";
+    return ExitCode::Ok;
+}
 ExitCode poolCompress(const char*, JobReport*, WorkerPool* pool) {
     poolSeen = "compress " + poolName(pool) + ";";
     return ExitCode::Ok;
@@ -304,6 +337,8 @@ TEST(CommandLineJobs, SetsThePoolOrIsAUsageError) {
         {{"--jobs", "256", "i", "o", "t"}, 0, "rtf2doc 256;"},
         {{"--jobs", "2", "--batch", "a.rtf"}, 0, "rtf2doc 2;"},
         {{"--jobs", "2", "--batch", "a.rtf", "b.rtf"}, 0, "rtf2doc none;rtf2doc none;"},
+        {{"--palmdoc", "--jobs", "3", "i", "o", "t"}, 0, "palmdoc 3;"},
+        {{"--jobs", "2", "--palmdoc", "--batch", "a.rtf", "b.rtf"}, 0, "palmdoc none;palmdoc none;"},
         {{"-n", "-o", "--jobs", "2", "i", "o", "t"}, 1, "USAGE"},  // a third option is a file
         {{"-d", "--jobs", "2", "-n", "in", "out"}, 1, "USAGE"},
         {{"--jobs", "0", "i", "o", "t"}, 1, "USAGE"},
@@ -325,7 +360,7 @@ TEST(CommandLineJobs, SetsThePoolOrIsAUsageError) {
         std::FILE* err = std::tmpfile();
         poolSeen.clear();
         int status = runCommandLine(static_cast<int>(args.size()), argv.data(),
-                                    JobTable{poolRtfToDoc, poolCompress, poolDocToRtf}, out, err);
+                                    JobTable{poolRtfToDoc, poolCompress, poolDocToRtf, poolPalmDoc}, out, err);
         const std::string output = readBack(out);
         const std::string errors = readBack(err);
         const std::string shown = testing::PrintToString(c.args);
