@@ -8,8 +8,9 @@ namespace vel {
 
 namespace {
 
-// The shared text of toString: backslash, name, parameter, blank.
-char tokenText[1 + RTFTokenKeyword::kMaxNameLength + RTFTokenKeyword::kMaxParameterLength + 2];
+// The text of toString: backslash, name, parameter, blank. One per thread:
+// batch mode parses several files at once.
+thread_local char tokenText[1 + RTFTokenKeyword::kMaxNameLength + RTFTokenKeyword::kMaxParameterLength + 2];
 
 bool isDigit(int ch) { return ch >= '0' && ch <= '9'; }
 

@@ -39,7 +39,7 @@ public:
 
     // Backslash, name (none added when a longer name starts with a backslash),
     // parameter text, and a delimiter blank after a control word only.
-    // Uses one buffer shared by all keyword tokens.
+    // Uses one buffer shared by all keyword tokens of the calling thread.
     const char* toString() override;
 
 private:
