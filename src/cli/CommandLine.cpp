@@ -46,11 +46,12 @@ int help(std::FILE* out, const char* program) {
     std::fprintf(out, "%s [-n] [-p(s|p)] [-o] <file.rtf>...\n", program);
     std::fprintf(out, "\tthe same, when every file is RTF inside\n");
     std::fprintf(out, "%s --palmdoc [-n] <input.rtf> <output.pdb> <title>\n", program);
-    std::fprintf(out, "\twrites the text as the handheld shows it to a plain PalmDOC file, which every\n");
-    std::fprintf(out, "\tPalmDOC reader opens: tables as their text, [picture NAME], footnote and\n");
-    std::fprintf(out, "\tannotation marks with the notes after the body, bookmarks as its bookmarks;\n");
-    std::fprintf(out, "\tno companion is written. With --batch, or files that are all RTF, each file\n");
-    std::fprintf(out, "\tgoes to a PalmDOC file beside it as above. -p and -o are refused with it\n");
+    std::fprintf(out, "\twrites the text as the handheld shows it to a plain PalmDOC file (TEXt/REAd)\n");
+    std::fprintf(out, "\tthat every PalmDOC reader opens: a line per paragraph, tables as their text,\n");
+    std::fprintf(out, "\t[picture NAME], note marks with the notes after the body, the bookmarks as\n");
+    std::fprintf(out, "\tits bookmarks; no companion is written; -p and -o are refused with it\n");
+    std::fprintf(out, "%s --palmdoc [-n] [--batch] <file.rtf>...\n", program);
+    std::fprintf(out, "\tthe same for each file, to name.pdb beside it, as batch mode does\n");
     std::fprintf(out, "%s -d <input.pdb> <output.rtf>\n", program);
     std::fprintf(out, "\tconverts a Velmora document, or a plain PalmDOC file, to RTF\n");
     std::fprintf(out, "%s -c <document.pdb>\n", program);
