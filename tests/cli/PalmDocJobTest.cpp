@@ -35,14 +35,15 @@ using test::writeFile;
 
 // Paragraphs, a footnote, an annotation, a table, a picture, a long
 // paragraph that carries the text into a second record, and bookmarks: at
-// the start, inside a line, one with a name too long for a record, a
+// the start, one whose name holds a byte 0xFF (which readers refuse in a
+// bookmark record), inside a line, one with a name too long for a record, a
 // hidden one, and one past the first record.
 std::string fixtureRtf() {
     std::string longLine;
     for (int i = 0; i < 500; ++i) longLine += "filler " + std::to_string(i) + " ";
     return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}}\n"
            "{\\*\\bkmkstart top}{\\*\\bkmkend top}\\pard\\qc\\b Title\\b0\\par\n"
-           "\\pard Plain and {\\b bold} words{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} First note.}.\\par\n"
+           "\\pard {\\*\\bkmkstart a\xff" "b}{\\*\\bkmkend a\xff" "b}Plain and {\\b bold} words{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} First note.}.\\par\n"
            "\\pard An annotated{\\*\\bkmkstart inside_a_line_and_long}{\\*\\bkmkend inside_a_line_and_long} word"
            "{\\*\\atnid RV}\\chatn{\\*\\annotation\\pard\\plain A remark.} here"
            "{\\*\\bkmkstart _GoBack}{\\*\\bkmkend _GoBack}.\\par\n"
@@ -195,9 +196,10 @@ TEST(PalmDocJob, HoldsTheDocumentsTextAndBookmarks) {
             }
             EXPECT_EQ(doc.stored[i], want) << "record " << i;
         }
-        // In text order, names cut to 15 bytes, the hidden one left out.
+        // In text order, names cut to 15 bytes, 0xFF stored as '?', the hidden one left out.
         const std::vector<std::pair<std::string, uint32_t>> marks = {
             {"top", 0},
+            {"a?b", static_cast<uint32_t>(expected.find("Plain and"))},
             {"inside_a_line_a", static_cast<uint32_t>(expected.find(" word[a1]"))},
             {"last", static_cast<uint32_t>(expected.find("Caf\xe9"))},
         };
