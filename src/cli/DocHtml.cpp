@@ -430,6 +430,8 @@ public:
     // Ends the body and writes the notes: the text of each line as --text
     // prints it, the elements around it.
     void finish() {
+        // A fault may have stopped the parse inside a run.
+        if (runOpen) closeRun();
         if (paragraphOpen) out.put("</div>\n");
         paragraphOpen = false;
         if (footnotes.empty() && annotations.empty()) return;
