@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iconv.h>
 #include <set>
 #include <string>
@@ -489,6 +490,108 @@ TEST(DocHtml, DecodesPictureGroups) {
         EXPECT_EQ(picture.heightTwips, c.height) << c.name;
         EXPECT_EQ(picture.format, c.format) << c.name;
     }
+}
+
+// --- the page of the bundled example in a real browser ---
+
+bool haveChromium() { return std::system("command -v chromium > /dev/null 2>&1") == 0; }
+
+// The lines of the browser's log that speak of the page: its console
+// messages (the page runs no script, so any message is a fault: a refused
+// script, style or load, a broken resource) and uncaught exceptions. The
+// browser's own messages (D-Bus, GPU, sandbox) are not about the page.
+std::vector<std::string> pageProblems(const std::string& log) {
+    std::vector<std::string> problems;
+    std::size_t start = 0;
+    while (start < log.size()) {
+        std::size_t end = log.find('\n', start);
+        if (end == std::string::npos) end = log.size();
+        std::string line = log.substr(start, end - start);
+        for (const char* sign : {":CONSOLE", "Content Security Policy", "Uncaught", "Refused to"}) {
+            if (line.find(sign) != std::string::npos) {
+                problems.push_back(line);
+                break;
+            }
+        }
+        start = end + 1;
+    }
+    return problems;
+}
+
+constexpr int kWindowWidth = 800;
+constexpr int kWindowHeight = 600;
+
+// Headless Chromium on a page, doing action (--dump-dom, --screenshot=FILE),
+// with a new profile and home in the folder each time, killed after two
+// minutes. The sandbox needs a user other than root.
+ProgramRun chromium(const test::TempDir& dir, const std::string& page, const std::string& action) {
+    static int runs = 0;
+    std::string home = dir.file("browser-" + std::to_string(++runs));
+    std::filesystem::create_directory(home);
+    std::string command = "HOME='" + home + "' XDG_CONFIG_HOME='" + home + "' XDG_CACHE_HOME='" + home +
+                          "' timeout -k 10 120 chromium --headless --disable-gpu --disable-quic --no-first-run"
+                          " --disable-background-networking --disable-component-update --disable-sync" +
+                          (geteuid() == 0 ? " --no-sandbox" : "") + " --user-data-dir='" + home +
+                          "/profile' --enable-logging=stderr --v=0 --hide-scrollbars --window-size=" +
+                          std::to_string(kWindowWidth) + "," + std::to_string(kWindowHeight) + " " + action +
+                          " 'file://" + page + "'";
+    return run(dir, command);
+}
+
+// Width and height of a PNG file, from its header chunk; 0 when it is none.
+std::pair<uint32_t, uint32_t> pngSize(const std::string& png) {
+    if (png.size() < 24 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || png.compare(12, 4, "IHDR") != 0) return {0, 0};
+    auto u32 = [&](std::size_t at) {
+        uint32_t v = 0;
+        for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(png[at + i]);
+        return v;
+    };
+    return {u32(16), u32(20)};
+}
+
+// The page of examples/sample.rtf, loaded from its file as a reader would:
+// the DOM holds the sample's words and its picture, the screenshot shows
+// more than a blank page does, and the browser reports nothing about the
+// page. The same check sees the faults of a page given a script and an
+// outside picture, so silence means something.
+TEST(DocHtmlInBrowser, SamplePageShowsItsWordsWithoutErrors) {
+    if (!haveChromium()) {
+        if (std::getenv("CI") != nullptr) FAIL() << "chromium is required under CI (apt-get install chromium)";
+        GTEST_SKIP() << "chromium is not installed";
+    }
+    test::TempDir dir;
+    ASSERT_TRUE(convert(dir, VEL_SOURCE_DIR "/examples/sample.rtf", dir.file("sample.pdb"), "Sample"));
+    const std::string page = dir.file("sample.html");
+    ASSERT_EQ(veldump(dir, "--html '" + dir.file("sample.pdb") + "'", page.c_str()).status, 0);
+
+    ProgramRun dom = chromium(dir, page, "--dump-dom");
+    ASSERT_EQ(dom.status, 0) << dom.err;
+    EXPECT_EQ(pageProblems(dom.err), std::vector<std::string>{});
+    for (const char* words : {"A sample document", "This paragraph has ", "<b>bold</b>", "<i>italic</i>",
+                              "<u>underlined</u>", "This sentence starts at a bookmark.", "Cell one\tCell two",
+                              "Cell three\tCell four", "A tiny picture: ", "The last paragraph, with ",
+                              "The footnote's text.", "A reviewer's remark.", "src=\"data:image/png;base64,"}) {
+        EXPECT_NE(dom.out.find(words), std::string::npos) << words << " in\n" << dom.out;
+    }
+    EXPECT_EQ(dom.out.find("<script"), std::string::npos);
+
+    const std::string screenshot = dir.file("sample.png");
+    const std::string blank = dir.file("blank.png");
+    test::writeFile(dir.file("blank.html"), "<!DOCTYPE html>\n<html><body></body></html>\n");
+    ProgramRun shot = chromium(dir, page, "--screenshot='" + screenshot + "'");
+    ASSERT_EQ(shot.status, 0) << shot.err;
+    EXPECT_EQ(pageProblems(shot.err), std::vector<std::string>{});
+    ASSERT_EQ(chromium(dir, dir.file("blank.html"), "--screenshot='" + blank + "'").status, 0);
+    const std::string shown = test::readFile(screenshot);
+    EXPECT_EQ(pngSize(shown), std::make_pair(uint32_t{kWindowWidth}, uint32_t{kWindowHeight}));
+    EXPECT_GT(shown.size(), 2 * test::readFile(blank).size());
+
+    std::string faulty = test::readFile(page);
+    faulty.replace(faulty.find("<body>"), 6, "<body><script>document.title = 'ran';</script><img src=\"http://localhost:9/x.png\">");
+    test::writeFile(dir.file("faulty.html"), faulty);
+    ProgramRun checked = chromium(dir, dir.file("faulty.html"), "--dump-dom");
+    EXPECT_EQ(pageProblems(checked.err).size(), 2u) << checked.err;
+    EXPECT_NE(checked.out.find("<title>Sample</title>"), std::string::npos);
 }
 
 }  // namespace
