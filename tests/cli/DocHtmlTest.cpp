@@ -387,6 +387,9 @@ TEST(DocHtml, BadFilesGiveTheStatusesOfTheTextView) {
     test::writeFile(dir.file("truncated.pdb"), good.substr(0, good.size() - 3));
     test::writeFile(dir.file("garbage.pdb"), "not a database at all");
     test::writeFile(dir.file("good.pdb"), good);
+    // A compressed record that opens with a copy from before its start.
+    const Bytes badCopy("\x80\x01", 2);
+    test::writeFile(dir.file("badcopy.pdb"), pdb({{0, header(6, {badCopy})}, {0, badCopy}}));
     struct Case {
         const char* file;
         const char* outPath;  // where standard output goes, when not to a file of the folder
@@ -400,6 +403,7 @@ TEST(DocHtml, BadFilesGiveTheStatusesOfTheTextView) {
         {"truncated.pdb", nullptr, 1,
          "<body><div class=\"p\"><span>Some text.</span></div>\n<div class=\"p\"><span>Mo</span></div>\n</body>",
          ": rich stream: parse failed (code 22)\n"},
+        {"badcopy.pdb", nullptr, 1, "<body></body>", ": a text record does not decompress\n"},
         {"good.pdb", "/dev/full", 2, nullptr, ": cannot write the page\n"},
     };
     for (const Case& c : cases) {
@@ -427,6 +431,27 @@ TEST(DocHtml, PlainPalmDocFileShowsItsText) {
     EXPECT_TRUE(onlyOwnMarkup(r.out));
     EXPECT_NE(r.out.find("<title>Bookmark Test</title>"), std::string::npos);
     EXPECT_EQ(pageText(r.out), windows1252ToUtf8(veldump(dir, "--text '" + file + "'").out));
+}
+
+// A short run can name a large picture any number of times: a page inlines
+// 64 MiB of pictures, then shows boxes.
+TEST(DocHtml, InlinedPicturesAreBounded) {
+    constexpr std::size_t kSize = std::size_t{1} << 20;
+    const Bytes png = "\x89PNG\r\n\x1a\n" + Bytes(kSize - 8, 'x');
+    const Bytes side = prologue(0, 0) + sideBlock(2, "big"s + '\0' + "{\\pict\\pngblip\\bin" +
+                                                         std::to_string(kSize) + " " + png + "}");
+    std::vector<Bytes> records;
+    for (std::size_t at = 0; at < side.size(); at += 4096) records.push_back(side.substr(at, 4096));
+    Bytes body = prologue(1, 65) + paragraph();
+    for (int i = 0; i < 65; ++i) body += specialRun(0x80, 0, "big");
+    test::TempDir dir;
+    test::writeFile(dir.file("doc.pdb"), richDocument({body}));
+    test::writeFile(dir.file("doc.dat"), richDocument(records));
+    const std::string page = dir.file("page.html");
+    ASSERT_EQ(veldump(dir, "--html '" + dir.file("doc.pdb") + "'", page.c_str()).status, 0);
+    const std::string html = test::readFile(page);
+    EXPECT_EQ(count(html, "<img"), 64u);
+    EXPECT_EQ(count(html, "<span class=\"picture-box\""), 1u);
 }
 
 // Every prefix of a document, and of its companion, is read without a fault
