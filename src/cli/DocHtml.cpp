@@ -1,5 +1,6 @@
 #include "cli/DocHtml.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
