@@ -11,6 +11,7 @@
 #include "doc/DocInputStream.h"
 #include "doc/DocPDB.h"
 #include "doc2rtf/BinParser.h"
+#include "rtfread/CodePage.h"
 #include "streams/FileInputStream.h"
 #include "streams/InputStreamBuffer.h"
 #include "writer/RichFormat.h"
@@ -76,7 +77,7 @@ int scaledTwips(long goal, long percent) {
 
 }  // namespace
 
-void appendEscaped(std::string& out, std::string_view bytes) {
+void appendEscaped(std::string& out, std::string_view bytes, const CodePage* page) {
     for (char ch : bytes) {
         auto c = static_cast<unsigned char>(ch);
         switch (c) {
@@ -94,6 +95,9 @@ void appendEscaped(std::string& out, std::string_view bytes) {
             appendUtf8(out, kReplacement);
         } else if (c < 0x80) {
             out += static_cast<char>(c);
+        } else if (page != nullptr) {
+            uint32_t cp = page->codePointOf(c);
+            appendUtf8(out, cp != 0 ? cp : kReplacement);
         } else if (c < 0xA0) {
             uint16_t cp = kWindows1252High[c - 0x80];
             appendUtf8(out, cp != 0 ? cp : kReplacement);
@@ -278,6 +282,15 @@ const char* genericFamily(int familyPitch) {
     }
 }
 
+// The page of a font's text from its charset: Windows-1252 (null) for the
+// ANSI, default, symbol and Mac charsets and for pages without a table here
+// (the double-byte ones), whose bytes are then shown as Windows-1252.
+const CodePage* pageOfCharset(int charset) {
+    int number = CodePage::numberOfCharset(charset);
+    if (number <= 0 || number == 1252) return nullptr;
+    return CodePage::find(number);
+}
+
 struct Picture {
     std::string name;
     std::string rtf;  // as stored: the RTF text of the picture group
@@ -311,6 +324,7 @@ public:
             if (safeFontName(name)) family.append("\"").append(name).append("\", ");
             family += genericFamily(familyPitch);
             fonts.push_back(std::move(family));
+            pages.push_back(prefix != 0 ? pageOfCharset(static_cast<unsigned char>(data[at])) : nullptr);
             at = nameEnd + 1;
         }
     }
@@ -332,6 +346,7 @@ public:
     }
 
     std::vector<std::string> fonts;  // CSS font-family of each font index
+    std::vector<const CodePage*> pages;  // the code page of each font's text; null: Windows-1252
     std::array<uint8_t, kColorTableSize> colors = kDefaultColorTable;
 
 private:
@@ -344,12 +359,14 @@ private:
 // Fills pictures (and, unless picturesOnly, the tables) from a database's
 // rich stream; what came before a fault is kept.
 bool readTables(DocPDB& database, std::vector<Picture>& pictures, bool picturesOnly,
-                std::vector<std::string>* fonts, std::array<uint8_t, kColorTableSize>* colors) {
+                std::vector<std::string>* fonts, std::vector<const CodePage*>* pages,
+                std::array<uint8_t, kColorTableSize>* colors) {
     DocInputStream records(database);
     InputStreamBuffer buffer(records);
     PageTables tables(buffer, pictures, picturesOnly);
     bool parsed = tables.parse();
     if (fonts != nullptr) *fonts = std::move(tables.fonts);
+    if (pages != nullptr) *pages = std::move(tables.pages);
     if (colors != nullptr) *colors = tables.colors;
     return parsed;
 }
@@ -361,7 +378,7 @@ public:
 
     std::string& text() { return buffer; }
     void put(std::string_view bytes) { buffer.append(bytes); }
-    void escaped(std::string_view bytes) { appendEscaped(buffer, bytes); }
+    void escaped(std::string_view bytes, const CodePage* page = nullptr) { appendEscaped(buffer, bytes, page); }
     // Hands the gathered output over when there is enough of it (or always);
     // false once a write has failed.
     bool flush(bool always = false) {
@@ -399,8 +416,9 @@ constexpr const char kStyleSheet[] =
 class PageWriter : public BinParser {
 public:
     PageWriter(InputStreamBuffer& input, PageOutput& out, const std::vector<std::string>& fonts,
-               const std::array<uint8_t, kColorTableSize>& colors, std::vector<Picture>& pictures)
-        : BinParser(input), out(out), fonts(fonts), colors(colors), pictures(pictures) {}
+               const std::vector<const CodePage*>& pages, const std::array<uint8_t, kColorTableSize>& colors,
+               std::vector<Picture>& pictures)
+        : BinParser(input), out(out), fonts(fonts), pages(pages), colors(colors), pictures(pictures) {}
 
     bool onParagraphBreak() override {
         if (paragraphOpen) out.put("</div>\n");
@@ -418,7 +436,9 @@ public:
                 runOpen = length > 0 || remaining > 0;
                 if (runOpen) openRun();
             }
-            out.escaped(std::string_view(data, static_cast<std::size_t>(length)));
+            // The run's text is in its font's code page.
+            const CodePage* page = charFormat[0] < pages.size() ? pages[charFormat[0]] : nullptr;
+            out.escaped(std::string_view(data, static_cast<std::size_t>(length)), page);
             if (remaining == 0 && runOpen) closeRun();
             return out.flush();
         }
@@ -651,6 +671,7 @@ private:
 
     PageOutput& out;
     const std::vector<std::string>& fonts;
+    const std::vector<const CodePage*>& pages;
     const std::array<uint8_t, kColorTableSize>& colors;
     std::vector<Picture>& pictures;
     bool paragraphOpen = false;
@@ -715,17 +736,18 @@ int printDocumentHtml(const char* path, std::FILE* out, std::FILE* err) {
             FileInputStream in;
             if (in.open(companionPath(path, nullptr).c_str()) && side.read(in) && !in.hadError() &&
                 side.decompress()) {
-                (void)readTables(side, pictures, true, nullptr, nullptr);
+                (void)readTables(side, pictures, true, nullptr, nullptr, nullptr);
             }
         }
         std::vector<std::string> fonts;
+        std::vector<const CodePage*> pages;
         std::array<uint8_t, kColorTableSize> colors = kDefaultColorTable;
         // A fault is reported by the pass that writes.
-        (void)readTables(database, pictures, false, &fonts, &colors);
+        (void)readTables(database, pictures, false, &fonts, &pages, &colors);
         putHead(page, titleOf(database, path), fonts);
         DocInputStream records(database);
         InputStreamBuffer buffer(records);
-        PageWriter writer(buffer, page, fonts, colors, pictures);
+        PageWriter writer(buffer, page, fonts, pages, colors, pictures);
         bool parsed = writer.parse();
         writer.finish();
         if (!parsed && !page.hasFailed()) {

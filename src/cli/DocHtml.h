@@ -7,9 +7,11 @@
 
 namespace vel {
 
+class CodePage;
+
 // What veldump --html does: writes one self-contained HTML page of a
-// document, its text the text that --text prints (Windows-1252 converted to
-// UTF-8). Paragraphs keep their alignment, indents and spacing, runs their
+// document, its text the text that --text prints (converted to UTF-8 from the
+// code page of each run's font; Windows-1252 for tables and notes). Paragraphs keep their alignment, indents and spacing, runs their
 // font (the font table's name, when it holds only safe characters, and a
 // generic family), size, styles, colour and highlight (the colour table's
 // entries). A table is its plain text in a preformatted block; a picture is
@@ -26,10 +28,11 @@ int printDocumentHtml(const char* path, std::FILE* out, std::FILE* err);
 // The parts of the page, public for their tests.
 namespace html {
 
-// Appends bytes as HTML text or attribute value: Windows-1252 as UTF-8,
-// & < > " ' as references, control characters other than tab, line feed and
-// carriage return (and the bytes the code page leaves unassigned) as U+FFFD.
-void appendEscaped(std::string& out, std::string_view bytes);
+// Appends bytes as HTML text or attribute value: text of page (null:
+// Windows-1252) as UTF-8, & < > " ' as references, control characters other
+// than tab, line feed and carriage return (and the bytes the code page leaves
+// unassigned) as U+FFFD.
+void appendEscaped(std::string& out, std::string_view bytes, const CodePage* page = nullptr);
 
 // The bytes of a picture as the document stores it: the RTF text of its
 // "pict" group, whose data is hex digits (or \bin bytes). False when the

@@ -25,6 +25,8 @@ public:
     // The byte of codePoint (0..0x10FFFF), or -1 when the page lacks it.
     // Below 0x20 nothing is answered: control characters are not text here.
     int byteOf(uint32_t codePoint) const;
+    // The Unicode code point of byte, 0 when the page leaves it unassigned.
+    uint32_t codePointOf(unsigned char byte) const { return byte < 0x80 ? byte : upperHalf[byte - 0x80u]; }
 
     int number() const { return pageNumber; }
 

@@ -379,6 +379,21 @@ TEST(DocHtml, UnusualRunsGiveTheTextOfTheTextView) {
     EXPECT_NE(r.out.find("<span>\u20ac\ufffd\u0178\u00a0\u00ff\ufffd\ufffd\t\ufffd.</span>"), std::string::npos) << r.out;
 }
 
+// Text in a font of another single-byte charset is that page's letters; an
+// ANSI font's bytes stay Windows-1252.
+TEST(DocHtml, TextTakesItsFontsCodePage) {
+    test::TempDir dir;
+    test::writeFile(dir.file("pages.rtf"),
+                    "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fcharset161 Arial Greek;}"
+                    "{\\f2\\fcharset204 Arial Cyr;}}\\f0 caf\\'e9 {\\f1 \\'d9\\'e1} {\\f2 \\'c4\\'e0}\\par}");
+    ASSERT_TRUE(convert(dir, dir.file("pages.rtf"), dir.file("doc.pdb"), "Pages"));
+    ProgramRun r = veldump(dir, "--html '" + dir.file("doc.pdb") + "'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("caf\u00e9 "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(">\u03a9\u03b1<"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(">\u0414\u0430<"), std::string::npos) << r.out;
+}
+
 // The statuses and messages of --text; a page is always whole, with what
 // came before a fault.
 TEST(DocHtml, BadFilesGiveTheStatusesOfTheTextView) {
