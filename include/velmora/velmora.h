@@ -27,7 +27,7 @@ enum class ErrorCode : int {
     Ok = 0,
     NotRtf = 1,             // the input does not start as RTF ("\rtf" in its first 9 bytes)
     NotADocument = 3,       // the input is not a readable document, or compressing it would lose records
-    WriteFailed = 4,        // the document could not be made: too large, or its text cannot be converted
+    WriteFailed = 4,        // the output could not be made: too large, no title, text that cannot be converted
     ParseFailed = 5,        // the RTF could not be parsed
     CompressionFailed = 6,  // compressing or decompressing failed
 };
@@ -48,7 +48,8 @@ struct Result {
 // How RTF becomes a document; the defaults are those of velconv.
 struct DocumentOptions {
     // The database name, in the handheld's character set (Windows-1252),
-    // stored byte for byte up to the first NUL and cut to 31 bytes.
+    // stored byte for byte up to the first NUL and cut to 31 bytes. A
+    // database needs one: an empty title fails with WriteFailed.
     std::string title;
     // Compress the text (velconv without -n).
     bool compress = true;

@@ -56,6 +56,12 @@ DocumentResult rtfToDocument(std::string_view rtf, const DocumentOptions& option
     StringInputStream input(rtf);
     InputStreamBuffer buffer(input);
     ErrorCode code = conversion.convert(buffer, {}, report);
+    // A database without a name cannot be written; velconv fails the same
+    // way when writing, with the system's (empty) reason.
+    if (code == ErrorCode::Ok && conversion.document().name().empty()) {
+        code = report.fail(ErrorCode::WriteFailed, ConversionFile::Output,
+                           "the document could not be written: it has no title");
+    }
     if (code == ErrorCode::Ok && !store(conversion.document(), result.document)) {
         code = report.fail(ErrorCode::WriteFailed, ConversionFile::Output, "the document could not be written");
     }
