@@ -12,6 +12,14 @@ function(run)
     set(last_output "${out}" PARENT_SCOPE)
 endfunction()
 
+# The README shows the example as it is.
+file(READ ${README} readme)
+file(READ ${EXAMPLE} example)
+string(FIND "${readme}" "```cpp\n${example}```" at)
+if(at EQUAL -1)
+    message(FATAL_ERROR "README.md does not show ${EXAMPLE} as it is")
+endif()
+
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 foreach(f bin/velconv include/velmora/velmora.h lib/cmake/velmora/velmoraConfig.cmake
         lib/pkgconfig/velmora.pc share/man/man1/velconv.1)
