@@ -143,6 +143,12 @@ std::string DocToRtfConversion::placeholderText() const {
            (placeholderCount == 1 ? " picture is a placeholder" : " pictures are placeholders");
 }
 
+void DocToRtfConversion::warnOfPlaceholders(ConversionReport& report) const {
+    if (!usable && placeholderCount != 0) {
+        report.warn(ConversionFile::Companion, "companion missing or unreadable; " + placeholderText());
+    }
+}
+
 // The rewrite happens only when it loses nothing: a database from which
 // reading dropped records (foreign categories, invalid bookmarks, side
 // records that are not ours) is refused, and an already compressed one is

@@ -29,6 +29,8 @@ inline constexpr std::size_t kRtfSignatureBytes = 9;
 // True when the first kRtfSignatureBytes bytes of bytes hold "\rtf" (a NUL
 // among them ends the search); more bytes are ignored.
 bool hasRtfSignature(std::string_view bytes);
+// Why input without that signature is refused.
+inline constexpr const char* kNotRtf = "not an RTF file (its first bytes hold no \\rtf)";
 
 // RTF into a document database and its companion. The streams live as long
 // as the conversion: the databases are written after convert.
@@ -84,6 +86,9 @@ public:
     // What became of the pictures, for a warning: "none was read", "1
     // picture is a placeholder", "2 pictures are placeholders".
     std::string placeholderText() const;
+    // After writeRtf: the warning that pictures are placeholders for want of
+    // a usable companion, when they are.
+    void warnOfPlaceholders(ConversionReport& report) const;
 
     static constexpr const char* kCannotConvert =
         "its text cannot be converted: the document is damaged or cut short";

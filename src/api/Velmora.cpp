@@ -44,7 +44,7 @@ DocumentResult rtfToDocument(std::string_view rtf, const DocumentOptions& option
     DocumentResult result;
     ConversionReport report;
     if (!hasRtfSignature(rtf)) {
-        report.fail(ErrorCode::NotRtf, ConversionFile::Input, "not an RTF file (its first bytes hold no \\rtf)");
+        report.fail(ErrorCode::NotRtf, ConversionFile::Input, kNotRtf);
         finish(result, ErrorCode::NotRtf, report);
         return result;
     }
@@ -93,9 +93,7 @@ RtfResult documentToRtf(std::string_view document, std::string_view companion) {
         StringOutputStream rtf;
         if (conversion.writeRtf(rtf)) {
             result.rtf = std::move(rtf.text());
-            if (!conversion.companionUsable() && conversion.placeholders() != 0) {
-                report.warn(ConversionFile::Companion, "companion missing or unreadable; " + conversion.placeholderText());
-            }
+            conversion.warnOfPlaceholders(report);
         } else {
             code = report.fail(ErrorCode::WriteFailed, ConversionFile::Input, DocToRtfConversion::kCannotConvert);
         }

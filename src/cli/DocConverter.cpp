@@ -140,14 +140,13 @@ ExitCode DocConverter::toDatabase(const RtfToDocOptions& options) {
     if (options.report != nullptr) report = options.report;
     if (options.pool != nullptr) pool = options.pool;
     outputLinks = options.outputDerived ? LinkPolicy::Refuse : LinkPolicy::Follow;
-    const char* notRtf = "not an RTF file (its first bytes hold no \\rtf)";
     if (!inputIsStandard() && !isInputFile(inputPath.c_str())) {
         std::FILE* file = std::fopen(inputPath.c_str(), "rb");
         if (file == nullptr) {
             return report->fail(ExitCode::NotRtf, inputPath, "cannot be read: " + systemReason(errno));
         }
         std::fclose(file);
-        return report->fail(ExitCode::NotRtf, inputPath, notRtf);
+        return report->fail(ExitCode::NotRtf, inputPath, kNotRtf);
     }
     if (ExitCode opened = open(); opened != ExitCode::Ok) return opened;
 
@@ -161,7 +160,7 @@ ExitCode DocConverter::toDatabase(const RtfToDocOptions& options) {
         if (input.hadError()) {
             return report->fail(ExitCode::ParseFailed, inputPath, "reading standard input failed");
         }
-        if (!startsAsRtf(first)) return report->fail(ExitCode::NotRtf, inputPath, notRtf);
+        if (!startsAsRtf(first)) return report->fail(ExitCode::NotRtf, inputPath, kNotRtf);
         buffer.giveBack(first);
     }
     DocumentOptions conversionOptions;

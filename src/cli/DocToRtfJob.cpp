@@ -45,10 +45,11 @@ ExitCode DocConverter::toRtf() {
     }
     if (inputIsStandard()) {
         report->warn(inputPath, "standard input has no companion .dat; " + conversion.placeholderText());
-    } else if (!conversion.companionUsable() && conversion.placeholders() != 0) {
-        report->warn(companion, "companion missing or unreadable; " + conversion.placeholderText());
+        return ExitCode::Ok;
     }
-    return ExitCode::Ok;
+    ConversionReport pictures;
+    conversion.warnOfPlaceholders(pictures);
+    return reportConversion(ErrorCode::Ok, pictures, inputPath, outputPath, companion, *report);
 }
 
 ExitCode convertDocToRtf(const char* input, const char* output, const char* companionDir,
