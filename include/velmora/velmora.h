@@ -7,9 +7,11 @@
 //
 // Every call takes the whole input as bytes and answers a result holding the
 // output bytes, an error code and, on failure, a message. The calls do not
-// touch files, print nothing and throw nothing of their own (only the
-// standard library's std::bad_alloc when memory runs out). Inputs may be any
-// bytes at all: damaged or hostile input is refused with an error code.
+// touch files, print nothing and throw nothing of their own: only what the
+// standard library throws when memory runs out (std::bad_alloc) or, with
+// more than one thread, when a thread cannot be started (std::system_error).
+// Inputs may be any bytes at all: damaged or hostile input is refused with an
+// error code. Calls on different threads share nothing.
 //
 // The header needs C++17 and the standard library only.
 
@@ -92,15 +94,15 @@ DocumentResult rtfToDocument(std::string_view rtf, const DocumentOptions& option
 // document with the pictures of companion (empty: none), or a plain PalmDOC
 // file as text. A companion that is unreadable, like a missing one, is no
 // failure: its pictures become placeholders and a warning counts them. Fails
-// with NotADocument, WriteFailed (text that cannot be converted) or
-// CompressionFailed.
+// with NotADocument, or WriteFailed for text that cannot be converted (a
+// damaged or cut document).
 RtfResult documentToRtf(std::string_view document, std::string_view companion = {});
 
 // Compresses a document as `velconv -c` compresses a file: an already
 // compressed document comes back unchanged. A document from which reading
 // would drop records (foreign categories, invalid bookmarks, side records
-// that are not Velmora's) is refused with NotADocument; other failures are
-// CompressionFailed.
+// that are not Velmora's) is refused with NotADocument; a record that does
+// not compress fails with CompressionFailed.
 CompressResult compressDocument(std::string_view document);
 
 }  // namespace vel
