@@ -1,20 +1,19 @@
-# cmake --install: the program, its manual page, the static libraries with
-# their headers under include/velmora/, a CMake package (find_package(velmora),
-# target velmora::velmora) and a pkg-config file.
+# cmake --install: the programs, their manual pages, the static libraries
+# with the one public header include/velmora/velmora.h, a CMake package
+# (find_package(velmora), target velmora::velmora) and a pkg-config file.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 # The libraries, users after what they build on (the pkg-config file lists them reversed).
 set(vel_libraries vel_streams vel_pdb vel_doc vel_rtfread vel_writer vel_rtfwrite vel_doc2rtf
-    vel_rtf2doc vel_cli)
+    vel_rtf2doc vel_api)
 set_target_properties(velmora PROPERTIES EXPORT_NAME velmora)
 
 install(TARGETS vel_options velmora ${vel_libraries} EXPORT velmoraTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS velconv veldump RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/src/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/velmora
-        FILES_MATCHING PATTERN "*.h")
+install(FILES ${CMAKE_SOURCE_DIR}/include/velmora/velmora.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/velmora)
 install(FILES ${CMAKE_SOURCE_DIR}/man/velconv.1 ${CMAKE_SOURCE_DIR}/man/veldump.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 

@@ -13,6 +13,7 @@
 #include <malloc.h>
 #endif
 
+#include "api/Conversion.h"
 #include "cli/DocConverter.h"
 #include "cli/PalmDocJob.h"
 
@@ -259,11 +260,8 @@ bool isRtfFile(const char* path) {
     return startsAsRtf(firstBytes(path, kRtfTestBytes));
 }
 
-bool startsAsRtf(std::string_view bytes) {
-    bytes = bytes.substr(0, std::min(bytes.size(), kRtfTestBytes));
-    bytes = bytes.substr(0, std::min(bytes.size(), bytes.find('\0')));
-    return bytes.find("\\rtf") != std::string_view::npos;
-}
+// The library's test: a file converts on the command line when its bytes convert in memory.
+bool startsAsRtf(std::string_view bytes) { return hasRtfSignature(bytes); }
 
 bool replacesRtfFile(const char* path) {
     struct stat info {};

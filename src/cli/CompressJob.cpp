@@ -1,8 +1,8 @@
 #include <cerrno>
 #include <string>
 
+#include "api/Conversion.h"
 #include "cli/DocConverter.h"
-#include "doc/DocPDB.h"
 #include "streams/AtomicFileOutputStream.h"
 #include "streams/FileInputStream.h"
 #include "streams/StringOutputStream.h"
@@ -28,10 +28,8 @@ ExitCode replaceFile(const char* path, const std::string& contents, JobReport& r
 
 }  // namespace
 
-// Compresses a document file in place. The file is rewritten only when that
-// loses nothing: a database from which reading dropped records (foreign
-// categories, invalid bookmarks, side records that are not ours) is refused
-// with code 3, and an already compressed one is left alone.
+// Compresses a document file in place; an already compressed one is left
+// alone, and one that a rewrite would lose records of is refused with code 3.
 ExitCode compressDocFile(const char* path, JobReport* given, WorkerPool* pool) {
     JobReport own;
     JobReport& report = given != nullptr ? *given : own;
@@ -41,27 +39,14 @@ ExitCode compressDocFile(const char* path, JobReport* given, WorkerPool* pool) {
     }
     FileInputStream input;
     if (!input.open(path)) return report.fail(ExitCode::CannotOpen, path, "cannot be read: " + systemReason(errno));
-    DocPDB pdb("");
-    pdb.setPool(pool);
-    const bool readOk = pdb.read(input);
-    const bool readError = input.hadError();
-    input.close();
-    const char* notDocument = "not a readable document database";
-    if (!readOk || readError) return report.fail(ExitCode::NotADocument, path, notDocument);
-    if (pdb.isCompressed()) return ExitCode::Ok;
-    const char* lossy = "holds records that a rewrite would lose; not compressed";
-    if (pdb.droppedRecords() != 0) return report.fail(ExitCode::NotADocument, path, lossy);
-
-    const unsigned records = pdb.recordCount();
-    const char* compressFailed = "compressing the document failed";
-    if (!pdb.decompress()) return report.fail(ExitCode::CompressionFailed, path, compressFailed);
-    if (pdb.recordCount() != records) return report.fail(ExitCode::NotADocument, path, lossy);
-    // Fails as well for a text record above 4096 bytes, which could never be
-    // decompressed again.
-    if (!pdb.compress()) return report.fail(ExitCode::CompressionFailed, path, compressFailed);
-
     StringOutputStream image;
-    if (!pdb.write(image)) return report.fail(ExitCode::WriteFailed, path, "the document could not be written");
+    bool compressed = false;
+    ConversionReport said;
+    const ErrorCode code = compressDatabase(input, [&input] { return input.hadError(); }, pool, image, compressed, said);
+    input.close();
+    if (ExitCode done = reportConversion(code, said, path, path, path, report); done != ExitCode::Ok || compressed) {
+        return done;
+    }
     return replaceFile(path, image.text(), report);
 }
 

@@ -5,16 +5,10 @@
 #include <filesystem>
 #include <string>
 
+#include "api/Conversion.h"
 #include "cli/CommandLine.h"
-#include "doc/DocHeaderRecord.h"
-#include "doc/DocOutputStream.h"
 #include "doc/DocPDB.h"
-#include "doc/PalmDocCodec.h"
-#include "pdb/PalmPDB.h"
-#include "rtf2doc/RTFToDocParser.h"
-#include "rtfread/RTFResult.h"
 #include "streams/InputStreamBuffer.h"
-#include "writer/VelBinWriter.h"
 
 namespace vel {
 
@@ -95,9 +89,7 @@ ExitCode DocConverter::toDatabase(const char* title) {
 
 namespace {
 
-// The writer's bound on document text is the database's own.
-static_assert(VelBinWriter::kMaxDatabaseRecords == PalmPDB::kMaxRecords);
-static_assert(VelBinWriter::kMaxTextRecordBytes == kMaxRecordSize);
+static_assert(kRtfTestBytes == kRtfSignatureBytes);
 
 // Writes a database to a file stream up to its temporary file, answering
 // whether every byte arrived; the caller commits it.
@@ -116,22 +108,29 @@ bool samePlace(const std::string& a, const std::string& b) {
     return !ec && pa == pb;
 }
 
-// What the RTF parser's code says of the input, for the failure message.
-std::string parseFailure(int code) {
-    switch (code) {
-        case kRtfUnclosedGroup:
-        case kRtfEndOfInput: return "the RTF could not be parsed: it ends before all its groups are closed";
-        case kRtfBadHexDigit: return "the RTF could not be parsed: a \\' is not followed by two hex digits";
-        default: return "the RTF could not be parsed";
-    }
-}
-
 // The words for a failed write to out, with the system's reason.
 std::string writeFailure(const AtomicFileOutputStream& out) {
     return "writing failed: " + systemReason(out.error());
 }
 
 }  // namespace
+
+ExitCode reportConversion(ErrorCode code, const ConversionReport& conversion, const std::string& input,
+                          const std::string& output, const std::string& companion, JobReport& report) {
+    auto name = [&](ConversionFile file) -> const std::string& {
+        switch (file) {
+            case ConversionFile::Input: return input;
+            case ConversionFile::Output: return output;
+            case ConversionFile::Companion: break;
+        }
+        return companion;
+    };
+    for (const ConversionMessage& warning : conversion.warnings) report.warn(name(warning.file), warning.text);
+    if (code != ErrorCode::Ok && conversion.failure) {
+        report.fail(exitCode(code), name(conversion.failure->file), conversion.failure->text);
+    }
+    return exitCode(code);
+}
 
 // Nothing is replaced before everything is written: the document and its
 // companion go to temporary files, and are committed, document first, only
@@ -141,14 +140,13 @@ ExitCode DocConverter::toDatabase(const RtfToDocOptions& options) {
     if (options.report != nullptr) report = options.report;
     if (options.pool != nullptr) pool = options.pool;
     outputLinks = options.outputDerived ? LinkPolicy::Refuse : LinkPolicy::Follow;
-    const char* notRtf = "not an RTF file (its first bytes hold no \\rtf)";
     if (!inputIsStandard() && !isInputFile(inputPath.c_str())) {
         std::FILE* file = std::fopen(inputPath.c_str(), "rb");
         if (file == nullptr) {
             return report->fail(ExitCode::NotRtf, inputPath, "cannot be read: " + systemReason(errno));
         }
         std::fclose(file);
-        return report->fail(ExitCode::NotRtf, inputPath, notRtf);
+        return report->fail(ExitCode::NotRtf, inputPath, kNotRtf);
     }
     if (ExitCode opened = open(); opened != ExitCode::Ok) return opened;
 
@@ -162,69 +160,35 @@ ExitCode DocConverter::toDatabase(const RtfToDocOptions& options) {
         if (input.hadError()) {
             return report->fail(ExitCode::ParseFailed, inputPath, "reading standard input failed");
         }
-        if (!startsAsRtf(first)) return report->fail(ExitCode::NotRtf, inputPath, notRtf);
+        if (!startsAsRtf(first)) return report->fail(ExitCode::NotRtf, inputPath, kNotRtf);
         buffer.giveBack(first);
     }
-    const bool preservePictures = options.preservePictures || outputIsStandard();
+    DocumentOptions conversionOptions;
+    conversionOptions.title = options.title != nullptr ? options.title : "";
+    conversionOptions.compress = options.compress;
+    conversionOptions.keepStyleSheet = options.preserveStylesheet;
+    conversionOptions.keepPictures = options.preservePictures || outputIsStandard();
+    conversionOptions.position = options.position;
+    conversionOptions.keepSideRecords = options.keepSideRecords;
+    RtfToDocConversion conversion(conversionOptions, pool);
+    const std::string path = companionPath(outputPath, companionDir.c_str());
+    // Messages in the order the conversion gave them, then those of the files.
+    ConversionReport said;
+    ExitCode converted = reportConversion(conversion.convert(buffer, [this] { return input.hadError(); }, said),
+                                          said, inputPath, outputPath, path, *report);
+    if (converted != ExitCode::Ok) return converted;
 
-    DocPDB main(options.title);
-    main.setPool(pool);
-    // Body records are compressed on the pool as the writer fills the next.
-    if (options.compress) main.compressAsCut();
-    main.header()->setVersion(5);  // uncompressed, rich
-    if (options.position) main.header()->setPosition(*options.position);
-    DocOutputStream mainStream(main);
+    if (!writeAll(conversion.document(), output)) return report->fail(ExitCode::WriteFailed, outputPath, writeFailure(output));
 
-    DocPDB companion(options.title);
-    companion.setPool(pool);
-    companion.header()->setVersion(5);
-    DocOutputStream companionStream(companion);
-
-    VelBinWriter writer(mainStream, companionStream, options.preserveStylesheet, preservePictures);
-    RTFToDocParser parser(buffer, writer);
-    // A read error is not the end of the input: half a file is no document.
-    const bool parsed = parser.parse();
-    // Text beyond what one document holds is refused as soon as it arrives,
-    // even where the parser goes on without it.
-    if (writer.tooLarge()) {
-        return report->fail(ExitCode::WriteFailed, inputPath,
-                            "too large for one document: at most 65,535 records, about 268 MB of text");
-    }
-    if (!parsed || input.hadError()) {
-        if (input.hadError()) return report->fail(ExitCode::ParseFailed, inputPath, "reading failed");
-        // Without an error of its own the parser failed because the writer
-        // could not write the document it was given; too many objects is a
-        // fault of the input.
-        if (parser.parseError() == kRtfOk && writer.objectsFit()) {
-            return report->fail(ExitCode::WriteFailed, outputPath, "the document could not be written");
-        }
-        return report->fail(ExitCode::ParseFailed, inputPath, parseFailure(parser.parseError()));
-    }
-    if (int open = parser.groupsClosedAtEnd(); open > 0) {
-        report->warn(inputPath, "input closed early: " + std::to_string(open) +
-                                    (open == 1 ? " group" : " groups") + " left open, closed at its end");
-    }
-
-    if (!options.keepSideRecords && !options.preserveStylesheet && !preservePictures &&
-        !main.removeSideRecords()) {
-        return report->fail(ExitCode::WriteFailed, outputPath, "the document could not be written");
-    }
-    if (options.compress && !main.compress()) {
-        return report->fail(ExitCode::CompressionFailed, outputPath, "compressing the document failed");
-    }
-    main.setType(kVelmoraType);
-    main.setCreator(kVelmoraCreator);
-    companion.setType(kVelmoraType);
-    companion.setCreator(kVelmoraCreator);
-    if (!writeAll(main, output)) return report->fail(ExitCode::WriteFailed, outputPath, writeFailure(output));
-
-    if (companion.sideDataSize() == 0 || outputIsStandard()) {
+    if (!conversion.hasCompanion() || outputIsStandard()) {
         if (output.commit()) return ExitCode::Ok;
         return report->fail(ExitCode::WriteFailed, outputPath, writeFailure(output));
     }
-    std::string path = companionPath(outputPath, companionDir.c_str());
-    if (!companion.compress()) {
-        return report->fail(ExitCode::CompressionFailed, path, "compressing the companion failed");
+    ConversionReport companionSaid;
+    if (ExitCode compressed = reportConversion(conversion.compressCompanion(companionSaid), companionSaid,
+                                               inputPath, outputPath, path, *report);
+        compressed != ExitCode::Ok) {
+        return compressed;
     }
     // The companion must replace neither the document nor the input.
     if (samePlace(path, outputPath) || samePlace(path, output.destination()) ||
@@ -237,7 +201,7 @@ ExitCode DocConverter::toDatabase(const RtfToDocOptions& options) {
     if (ExitCode opened = openOutput(companionFile, path, LinkPolicy::Refuse, *report); opened != ExitCode::Ok) {
         return opened;
     }
-    if (!writeAll(companion, companionFile)) {
+    if (!writeAll(conversion.companion(), companionFile)) {
         return report->fail(ExitCode::WriteFailed, path, writeFailure(companionFile));
     }
     if (!output.commit()) return report->fail(ExitCode::WriteFailed, outputPath, writeFailure(output));

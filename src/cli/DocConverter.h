@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "api/ConversionReport.h"
 #include "cli/ExitCode.h"
 #include "cli/JobReport.h"
 #include "doc/WorkerPool.h"
@@ -89,6 +90,14 @@ public:
     // options are not read.
     [[nodiscard]] ExitCode toDatabase(const RtfToDocOptions& options);
 };
+
+// The exit status of a conversion's answer: the values are the same.
+constexpr ExitCode exitCode(ErrorCode code) { return static_cast<ExitCode>(code); }
+
+// Passes what a conversion said on to report, each message under the name
+// of the file it concerns; answers code as an exit status.
+ExitCode reportConversion(ErrorCode code, const ConversionReport& conversion, const std::string& input,
+                          const std::string& output, const std::string& companion, JobReport& report);
 
 // The path of the ".dat" companion database of referencePath; directory may be
 // null or empty.
