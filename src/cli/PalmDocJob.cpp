@@ -5,33 +5,19 @@
 #include <cstdio>
 #include <string>
 
+#include "api/Conversion.h"
 #include "cli/CommandLine.h"
-#include "doc/DocOutputStream.h"
+#include "cli/DocConverter.h"
 #include "doc/DocPDB.h"
 #include "doc2rtf/DocTextRenderer.h"
 #include "pdb/PalmPDB.h"
-#include "rtf2doc/RTFToDocParser.h"
-#include "rtfread/RTFResult.h"
 #include "streams/AtomicFileOutputStream.h"
 #include "streams/FileInputStream.h"
 #include "streams/InputStreamBuffer.h"
-#include "writer/VelBinWriter.h"
 
 namespace vel {
 
 namespace {
-
-constexpr const char* kNotRtf = "not an RTF file (its first bytes hold no \\rtf)";
-
-// What the RTF parser's code says of the input, for the failure message.
-std::string parseFailure(int code) {
-    switch (code) {
-        case kRtfUnclosedGroup:
-        case kRtfEndOfInput: return "the RTF could not be parsed: it ends before all its groups are closed";
-        case kRtfBadHexDigit: return "the RTF could not be parsed: a \\' is not followed by two hex digits";
-        default: return "the RTF could not be parsed";
-    }
-}
 
 // The name a bookmark record stores: a name byte 0xFF makes the record
 // invalid to readers, so it is stored as '?'.
@@ -58,7 +44,7 @@ private:
     bool outputIsStandard() const { return isStandardStream(outputPath.c_str()); }
     ExitCode open();
     // The Velmora document of the RTF, made in memory and left uncompressed.
-    ExitCode translate(DocPDB& document);
+    ExitCode translate(RtfToDocConversion& conversion);
     // The PalmDOC database of the text and its bookmarks.
     ExitCode build(const DocTextRenderer& rendered, DocPDB& palmDoc);
     ExitCode writeFailed() {
@@ -92,7 +78,7 @@ ExitCode PalmDocJob::open() {
     return openOutput(output, outputPath, options.outputDerived ? LinkPolicy::Refuse : LinkPolicy::Follow, report);
 }
 
-ExitCode PalmDocJob::translate(DocPDB& document) {
+ExitCode PalmDocJob::translate(RtfToDocConversion& conversion) {
     // Standard input cannot be read twice: its first bytes are read through
     // the parser's own buffer, checked and given back.
     InputStreamBuffer buffer(input);
@@ -103,34 +89,11 @@ ExitCode PalmDocJob::translate(DocPDB& document) {
         if (!startsAsRtf(first)) return report.fail(ExitCode::NotRtf, inputPath, kNotRtf);
         buffer.giveBack(first);
     }
-    document.header()->setVersion(5);  // uncompressed, rich
-    DocOutputStream documentStream(document);
     // The pictures go to a companion that is never written: the text only
     // names them.
-    DocPDB companion(options.title);
-    companion.header()->setVersion(5);
-    DocOutputStream companionStream(companion);
-    VelBinWriter writer(documentStream, companionStream, false, false);
-    RTFToDocParser parser(buffer, writer);
-    const bool parsed = parser.parse();
-    if (writer.tooLarge()) {
-        return report.fail(ExitCode::WriteFailed, inputPath,
-                           "too large for one document: at most 65,535 records, about 268 MB of text");
-    }
-    if (!parsed || input.hadError()) {
-        if (input.hadError()) return report.fail(ExitCode::ParseFailed, inputPath, "reading failed");
-        if (parser.parseError() == kRtfOk && writer.objectsFit()) {
-            return report.fail(ExitCode::WriteFailed, outputPath, "the document could not be written");
-        }
-        return report.fail(ExitCode::ParseFailed, inputPath, parseFailure(parser.parseError()));
-    }
-    if (int open = parser.groupsClosedAtEnd(); open > 0) {
-        report.warn(inputPath, "input closed early: " + std::to_string(open) +
-                                   (open == 1 ? " group" : " groups") + " left open, closed at its end");
-    }
-    document.setType(kVelmoraType);
-    document.setCreator(kVelmoraCreator);
-    return ExitCode::Ok;
+    ConversionReport said;
+    return reportConversion(conversion.convert(buffer, [this] { return input.hadError(); }, said), said, inputPath,
+                            outputPath, outputPath, report);
 }
 
 ExitCode PalmDocJob::build(const DocTextRenderer& rendered, DocPDB& palmDoc) {
@@ -170,10 +133,13 @@ ExitCode PalmDocJob::build(const DocTextRenderer& rendered, DocPDB& palmDoc) {
 // temporary file that is committed when complete.
 ExitCode PalmDocJob::run() {
     if (ExitCode opened = open(); opened != ExitCode::Ok) return opened;
-    DocPDB document(options.title);
-    if (ExitCode made = translate(document); made != ExitCode::Ok) return made;
+    DocumentOptions made;
+    made.title = options.title != nullptr ? options.title : "";
+    made.compress = false;
+    RtfToDocConversion conversion(made, nullptr);
+    if (ExitCode translated = translate(conversion); translated != ExitCode::Ok) return translated;
     DocTextRenderer rendered(true);
-    if (!rendered.render(document)) {
+    if (!rendered.render(conversion.document())) {
         return report.fail(ExitCode::WriteFailed, outputPath, "the text of the document could not be made");
     }
     DocPDB palmDoc(options.title);
