@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "rtfread/CharacterTables.h"
 #include "rtfwrite/RTFEscape.h"
@@ -44,11 +49,44 @@ public:
         }
     }
 
-    // The end of the stretch from p that needs no escape: eight bytes at a
-    // time while none of them is 0x80 or above or one of the ASCII bytes that
-    // may need an escape, then byte by byte.
+    // The end of the stretch from p that needs no escape: 16 (or eight)
+    // bytes at a time while none of them is 0x80 or above or one of the
+    // ASCII bytes that may need an escape, then byte by byte.
     const unsigned char* plainEnd(const unsigned char* p, const unsigned char* end) const {
         if (blockScanSafe) {
+#if defined(__SSE2__)
+            const __m128i backslash = _mm_set1_epi8('\\');
+            const __m128i open = _mm_set1_epi8('{');
+            const __m128i close = _mm_set1_epi8('}');
+            const __m128i tab = _mm_set1_epi8('\t');
+            auto candidates = [&](const unsigned char* at) {
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+                const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, backslash), _mm_cmpeq_epi8(x, open)),
+                                                 _mm_or_si128(_mm_cmpeq_epi8(x, close), _mm_cmpeq_epi8(x, tab)));
+                // The high bit of x marks the bytes from 0x80 on.
+                return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(hit, x)));
+            };
+            // A candidate is looked up in the table: one may need no escape.
+            while (end - p >= 16) {
+                const unsigned char* at = nullptr;
+                for (; end - p >= 16; p += 16) {
+                    if (const unsigned mask = candidates(p); mask != 0) {
+                        at = p + std::countr_zero(mask);
+                        break;
+                    }
+                }
+                if (at == nullptr) {
+                    if (p == end) return end;
+                    // The last bytes as the end of one more block of 16,
+                    // the bytes before p left out.
+                    const unsigned mask = candidates(end - 16) >> static_cast<unsigned>(16 - (end - p));
+                    if (mask == 0) return end;
+                    at = p + std::countr_zero(mask);
+                }
+                if (escaped[*at]) return at;
+                p = at + 1;
+            }
+#endif
             while (end - p >= 8) {
                 uint64_t block;
                 std::memcpy(&block, p, 8);

@@ -67,6 +67,22 @@ TEST_P(WriteByteEscaping, BytesAndStringsEscapeTheSameWay) {
     EXPECT_EQ(out.text(), "<" + GetParam().escaped + ">");
 }
 
+// Long texts are scanned many bytes at a time: the byte is found wherever it
+// lies, and the bytes around it stay as they are.
+TEST_P(WriteByteEscaping, EscapesAtEveryPositionOfALongText) {
+    for (std::size_t length : {16u, 17u, 40u}) {
+        for (std::size_t at = 0; at < length; ++at) {
+            std::string text(length, 'a');
+            text[at] = static_cast<char>(GetParam().byte);
+            StringOutputStream out;
+            RTFWriter writer(out, true, 0, 1252);
+            ASSERT_TRUE(writer.writeBytes(text.data(), static_cast<unsigned>(text.size())));
+            EXPECT_EQ(out.text(), std::string(at, 'a') + GetParam().escaped + std::string(length - at - 1, 'a'))
+                << "length " << length << ", at " << at;
+        }
+    }
+}
+
 TEST_P(WriteByteEscaping, PassesThroughWithEscapeTextOff) {
     StringOutputStream out;
     RTFWriter writer(out, false, 0, 1252);
