@@ -215,7 +215,9 @@ public:
             word(name, 0);
         }
     }
-    void appendTo(std::string& out) const { out.append(text, static_cast<std::size_t>(end - text)); }
+    void appendTo(std::string& out) const { out.append(text, size()); }
+    const char* data() const { return text; }
+    std::size_t size() const { return static_cast<std::size_t>(end - text); }
 
 private:
     char text[kCapacity];
@@ -464,11 +466,17 @@ bool RTFWriter::writeFontEntry(const char* name, uint8_t charset, uint8_t family
 void RTFWriter::appendCharFormat(const unsigned char* format) {
     const unsigned flags = format[3];
     leadBytePending = false;
-    Spelling spelled;
-    if (fontCount != 0) {
-        currentFont = format[0];
-        spelled.word("f", format[0]);
+    if (fontCount != 0) currentFont = format[0];
+    uint32_t bytes;
+    std::memcpy(&bytes, format, 4);
+    const uint64_t key = bytes | (uint64_t{fontCount != 0} << 32) | (uint64_t{1} << 40);
+    SpelledFormat& known = spelledFormats[(bytes * 2654435761u) >> (32 - kSpelledFormatBits)];
+    if (known.key == key) {
+        scratch.append(known.text.data(), known.length);
+        return;
     }
+    Spelling spelled;
+    if (fontCount != 0) spelled.word("f", format[0]);
     spelled.flag("b", flags & kCharBold);
     spelled.flag("ul", flags & kCharUnderline);
     spelled.flag("i", flags & kCharItalic);
@@ -489,6 +497,11 @@ void RTFWriter::appendCharFormat(const unsigned char* format) {
     spelled.word("cf", text != 0 ? text + 16 : 0);
     spelled.word("highlight", highlight > 7 ? highlight + 1 : highlight);
     spelled.appendTo(scratch);
+    if (spelled.size() <= known.text.size()) {
+        known.key = key;
+        known.length = static_cast<uint8_t>(spelled.size());
+        std::memcpy(known.text.data(), spelled.data(), spelled.size());
+    }
 }
 
 bool RTFWriter::writeCharFormat(const unsigned char* format, uint16_t) {

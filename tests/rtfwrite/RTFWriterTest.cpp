@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -379,6 +380,44 @@ TEST(RTFWriter, CodePageFontTextIsWrittenAsHexEscapes) {
         ASSERT_TRUE(writer.writeCharFormat(format, 0));
         for (char ch : c.text) ASSERT_TRUE(writer.writeByte(static_cast<unsigned char>(ch)));
         EXPECT_EQ(out.text(), spelled + c.written);
+    }
+}
+
+// Formats are remembered once spelled: a repeated format, one met again
+// after many others and one met again after the first font entry are spelled
+// as by a writer that never saw them.
+TEST(RTFWriter, RepeatedCharacterFormatsAreSpelledAsNew) {
+    using Format = std::array<unsigned char, 4>;
+    auto spelledAlone = [](const Format& format, bool font) {
+        StringOutputStream out;
+        RTFWriter writer(out, true, 0, 1252);
+        if (font) {
+            EXPECT_TRUE(writer.writeFontEntry("Times", 0, 0, 0));
+        }
+        out.text().clear();
+        EXPECT_TRUE(writer.writeCharFormat(format.data(), 0));
+        return out.text();
+    };
+    std::vector<Format> formats;
+    for (int flags = 0; flags < 256; flags += 3) {
+        for (unsigned char size : {20, 24}) {
+            const auto b = static_cast<unsigned char>(flags);
+            formats.push_back({static_cast<unsigned char>(flags % 3), size, b, b});
+        }
+    }
+    StringOutputStream out;
+    RTFWriter writer(out, true, 0, 1252);
+    for (bool font : {false, true}) {
+        if (font) {
+            ASSERT_TRUE(writer.writeFontEntry("Times", 0, 0, 0));
+        }
+        for (int round = 0; round < 2; ++round) {
+            for (const Format& format : formats) {
+                out.text().clear();
+                ASSERT_TRUE(writer.writeCharFormat(format.data(), 0));
+                ASSERT_EQ(out.text(), spelledAlone(format, font)) << "flags " << int{format[3]} << ", font " << font;
+            }
+        }
     }
 }
 
