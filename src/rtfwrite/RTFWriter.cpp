@@ -27,12 +27,15 @@ constexpr uint16_t kMacCodePage = 10000;
 // What writeByte makes of each byte value when escaping: nullptr for a byte
 // written as it is, else the text that replaces it. Backslash and braces are
 // escaped; the writable special characters become their keyword; other bytes
-// above 127 become hex escapes (in Mac Roman for a Mac document).
+// above 127 become hex escapes (in Mac Roman for a Mac document). With
+// lines, a line feed is held as the end of a paragraph and the line feed.
 class EscapeTable {
 public:
-    explicit EscapeTable(bool mac) {
+    EscapeTable(bool mac, bool lines) : lineByte(lines ? '\n' : '\\') {
         for (int b = 0; b < 256; ++b) {
-            if (b == '\\' || b == '{' || b == '}') {
+            if (lines && b == '\n') {
+                texts[b] = "\\par \n";
+            } else if (b == '\\' || b == '{' || b == '}') {
                 texts[b] = std::string("\\") + static_cast<char>(b);
             } else if (const char* keyword = specialKeyword(b)) {
                 texts[b] = spellKeyword(keyword);
@@ -43,7 +46,7 @@ public:
                 texts[b] = escape;
             }
             escaped[b] = !texts[b].empty();
-            if (escaped[b] && b < 0x80 && !isAsciiEscapeCandidate(static_cast<unsigned char>(b))) {
+            if (escaped[b] && b < 0x80 && !isAsciiEscapeCandidate(static_cast<unsigned char>(b)) && b != lineByte) {
                 blockScanSafe = false;
             }
         }
@@ -59,10 +62,13 @@ public:
             const __m128i open = _mm_set1_epi8('{');
             const __m128i close = _mm_set1_epi8('}');
             const __m128i tab = _mm_set1_epi8('\t');
+            const __m128i line = _mm_set1_epi8(static_cast<char>(lineByte));
             auto candidates = [&](const unsigned char* at) {
                 const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-                const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, backslash), _mm_cmpeq_epi8(x, open)),
-                                                 _mm_or_si128(_mm_cmpeq_epi8(x, close), _mm_cmpeq_epi8(x, tab)));
+                const __m128i hit = _mm_or_si128(
+                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, backslash), _mm_cmpeq_epi8(x, open)),
+                                 _mm_or_si128(_mm_cmpeq_epi8(x, close), _mm_cmpeq_epi8(x, tab))),
+                    _mm_cmpeq_epi8(x, line));
                 // The high bit of x marks the bytes from 0x80 on.
                 return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(hit, x)));
             };
@@ -127,16 +133,18 @@ private:
     static bool isAsciiEscapeCandidate(unsigned char b) {
         return b == '\\' || b == '{' || b == '}' || b == '\t';
     }
-    static bool hasEscapeCandidate(uint64_t block) {
+    bool hasEscapeCandidate(uint64_t block) const {
         constexpr uint64_t kOnes = 0x0101010101010101u;
         constexpr uint64_t kHighs = 0x8080808080808080u;
         // A byte of v is zero where block holds the byte searched for.
         auto hasZeroByte = [](uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
         return (block & kHighs) != 0 || hasZeroByte(block ^ (kOnes * '\\')) ||
                hasZeroByte(block ^ (kOnes * '{')) || hasZeroByte(block ^ (kOnes * '}')) ||
-               hasZeroByte(block ^ (kOnes * '\t'));
+               hasZeroByte(block ^ (kOnes * '\t')) || hasZeroByte(block ^ (kOnes * lineByte));
     }
 
+    // The line feed where it is escaped, else a byte already scanned for.
+    unsigned char lineByte;
     std::array<std::string, 256> texts;
     std::array<bool, 256> escaped{};
     // Every ASCII byte with an escape is a candidate of the block scan.
@@ -144,9 +152,28 @@ private:
 };
 
 const EscapeTable& escapeTable(bool mac) {
-    static const EscapeTable ansi(false);
-    static const EscapeTable macintosh(true);
+    static const EscapeTable ansi(false, false);
+    static const EscapeTable macintosh(true, false);
     return mac ? macintosh : ansi;
+}
+
+const EscapeTable& lineEscapeTable(bool mac) {
+    static const EscapeTable ansi(false, true);
+    static const EscapeTable macintosh(true, true);
+    return mac ? macintosh : ansi;
+}
+
+// Appends bytes escaped by table: single-byte text.
+void appendEscaped(std::string& scratch, const EscapeTable& table, const unsigned char* bytes, unsigned length) {
+    // The stretches that need no escape are copied whole.
+    const unsigned char* end = bytes + length;
+    for (const unsigned char* p = bytes;;) {
+        const unsigned char* stop = table.plainEnd(p, end);
+        scratch.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(stop - p));
+        if (stop == end) break;
+        scratch.append(table.text(*stop));
+        p = stop + 1;
+    }
 }
 
 // Charsets whose text is in the font's own code page rather than the
@@ -275,16 +302,7 @@ void RTFWriter::appendText(const unsigned char* bytes, unsigned length) {
         appendCodePageText(bytes, length, charset);
         return;
     }
-    // The stretches that need no escape are copied whole.
-    const EscapeTable& table = escapeTable(charSet == kMacCharSet);
-    const unsigned char* end = bytes + length;
-    for (const unsigned char* p = bytes;;) {
-        const unsigned char* stop = table.plainEnd(p, end);
-        scratch.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(stop - p));
-        if (stop == end) break;
-        scratch.append(table.text(*stop));
-        p = stop + 1;
-    }
+    appendEscaped(scratch, escapeTable(charSet == kMacCharSet), bytes, length);
 }
 
 void RTFWriter::appendCodePageText(const unsigned char* bytes, unsigned length, int charset) {
@@ -347,6 +365,22 @@ void RTFWriter::holdText(const void* data, unsigned length) {
         return;
     }
     appendText(static_cast<const unsigned char*>(data), length);
+}
+
+void RTFWriter::holdLines(const void* data, unsigned length) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    if (!escapeText || isCodePageCharset(currentCharset())) {
+        // Line by line: a paragraph end also ends a double-byte character.
+        for (unsigned k = 0; k < length;) {
+            if (escapeText && bytes[k] == '\n') holdParagraphEnd();
+            const void* feed = std::memchr(bytes + k + 1, '\n', length - k - 1);
+            const unsigned end = feed != nullptr ? static_cast<unsigned>(static_cast<const unsigned char*>(feed) - bytes) : length;
+            holdText(bytes + k, end - k);
+            k = end;
+        }
+        return;
+    }
+    appendEscaped(scratch, lineEscapeTable(charSet == kMacCharSet), bytes, length);
 }
 
 void RTFWriter::holdParagraphEnd() {

@@ -89,6 +89,9 @@ public:
     // first, so the caller calls writeHeld before any of them.
     void holdText(const void* data, unsigned length);
     void holdParagraphEnd();
+    // Text as holdText holds it, each line feed in it held as holdParagraphEnd
+    // and then the line feed.
+    void holdLines(const void* data, unsigned length);
     std::size_t heldSize() const { return scratch.size(); }
     bool writeHeld();
 
