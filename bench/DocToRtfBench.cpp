@@ -91,12 +91,12 @@ const Documents& documents() {
 // The RTF file made from the document of 1 or 10 MB and its companion, and
 // the RTF of the document alone (no companion: no picture data).
 vel::bench::Reference rtfReference(int mb) {
-    return mb == 1 ? vel::bench::Reference{1372366, 0xa1fffbf525cfb9c7}
-                   : vel::bench::Reference{13841762, 0x4f6b4f09bceed756};
+    return mb == 1 ? vel::bench::Reference{1372462, 0x6ab539a9805ace41}
+                   : vel::bench::Reference{13842590, 0x64e1883e84064b6a};
 }
 vel::bench::Reference rtfWithoutCompanionReference(int mb) {
-    return mb == 1 ? vel::bench::Reference{1320565, 0x9a19554689f4f8c2}
-                   : vel::bench::Reference{13450661, 0xd2c262f7eb235ecd};
+    return mb == 1 ? vel::bench::Reference{1320661, 0x6d683ea22d02b636}
+                   : vel::bench::Reference{13451489, 0x59a8791a153a32c1};
 }
 
 void DocToRtf(benchmark::State& state) {

@@ -223,7 +223,7 @@ void DocToRtf(benchmark::State& state) {
     if (vel::convertDocToRtf(in.c_str(), out.c_str(), nullptr, nullptr, &pool) != vel::ExitCode::Ok) {
         return state.SkipWithError("conversion failed");
     }
-    const Reference expected = rich ? Reference{13841762, 0x4f6b4f09bceed756} : Reference{10875866, 0x5aebbd44bba86655};
+    const Reference expected = rich ? Reference{13842590, 0x64e1883e84064b6a} : Reference{10875866, 0x5aebbd44bba86655};
     if (std::string p = vel::bench::compare("the RTF", vel::bench::readFile(out), expected); !p.empty()) {
         return state.SkipWithError(p.c_str());
     }

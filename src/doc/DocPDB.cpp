@@ -248,12 +248,15 @@ bool DocPDB::decompress() {
         if (r == nullptr) return false;
         if (all || (side && r->category() != 0)) compressed.push_back(r);
     }
-    // Each task changes its own record only.
-    if (pool != nullptr && pool->size() > 1 && compressed.size() > kRecordsPerTask) {
+    // Each task changes its own records only: a run of them long enough to
+    // pay for starting and waking a thread, one run per thread at most.
+    if (pool != nullptr && pool->size() > 1 && compressed.size() >= 2 * kRecordsPerDecodeTask) {
+        const std::size_t tasks = std::min<std::size_t>(pool->size(), compressed.size() / kRecordsPerDecodeTask);
+        const std::size_t perTask = (compressed.size() + tasks - 1) / tasks;
         std::vector<char> done(compressed.size(), 0);
         WorkerPool::Group group;
-        for (std::size_t first = 0; first < compressed.size(); first += kRecordsPerTask) {
-            const std::size_t end = std::min(first + kRecordsPerTask, compressed.size());
+        for (std::size_t first = 0; first < compressed.size(); first += perTask) {
+            const std::size_t end = std::min(first + perTask, compressed.size());
             pool->submit(group, [&done, &compressed, first, end] {
                 for (std::size_t k = first; k < end; ++k) done[k] = compressed[k]->decompress() ? 1 : 0;
             });

@@ -20,14 +20,7 @@ bool BinParser::nextChunk() {
     return true;
 }
 
-bool BinParser::take(uint8_t* out, std::size_t n) {
-    // Mostly a few bytes that lie in the current chunk.
-    if (static_cast<std::size_t>(chunkLeft) >= n) {
-        std::memcpy(out, chunk, n);
-        chunk += n;
-        chunkLeft -= static_cast<int>(n);
-        return true;
-    }
+bool BinParser::takeAcross(uint8_t* out, std::size_t n) {
     while (n > 0) {
         if (chunkLeft == 0 && !nextChunk()) return false;
         std::size_t part = std::min(n, static_cast<std::size_t>(chunkLeft));
@@ -37,14 +30,6 @@ bool BinParser::take(uint8_t* out, std::size_t n) {
         chunk += part;
         chunkLeft -= static_cast<int>(part);
     }
-    return true;
-}
-
-bool BinParser::takeNumber(std::size_t bytes, uint32_t& value) {
-    uint8_t raw[4];
-    if (!take(raw, bytes)) return false;
-    value = 0;
-    for (std::size_t i = 0; i < bytes; ++i) value = (value << 8) | raw[i];
     return true;
 }
 

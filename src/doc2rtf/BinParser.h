@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "rtfread/Parser.h"
@@ -62,8 +63,24 @@ private:
     // Moves to the next chunk; false when the source has none.
     bool nextChunk();
     // Takes n bytes into out, across chunks; false when the input ends first.
-    bool take(uint8_t* out, std::size_t n);
-    bool takeNumber(std::size_t bytes, uint32_t& value);
+    // Mostly a few bytes of a known count that lie in the current chunk:
+    // inline, so that the copy is one of that size.
+    bool take(uint8_t* out, std::size_t n) {
+        if (static_cast<std::size_t>(chunkLeft) < n) return takeAcross(out, n);
+        std::memcpy(out, chunk, n);
+        chunk += n;
+        chunkLeft -= static_cast<int>(n);
+        return true;
+    }
+    bool takeAcross(uint8_t* out, std::size_t n);
+    // A big-endian number of 1 to 4 bytes.
+    bool takeNumber(std::size_t bytes, uint32_t& value) {
+        uint8_t raw[4];
+        if (!take(raw, bytes)) return false;
+        value = 0;
+        for (std::size_t i = 0; i < bytes; ++i) value = (value << 8) | raw[i];
+        return true;
+    }
     // Appends n payload bytes to out as they arrive, so a length read from
     // the file is never allocated before its bytes exist.
     bool takePayload(uint32_t n, std::vector<char>& out);

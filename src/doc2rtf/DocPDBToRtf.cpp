@@ -1,7 +1,6 @@
 #include "doc2rtf/DocPDBToRtf.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -80,8 +79,8 @@ bool plainToRtf(DocPDB& document, OutputStream& out, int charset, int16_t codePa
     // The text is held in pieces of this size and written at once; the held
     // text is written before a bookmark.
     constexpr std::size_t kWriteSize = 1 << 16;
-    // The text goes out in stretches that end before a line feed (which
-    // first ends the paragraph) or before the next bookmark's position.
+    // The text goes out in stretches that end before the next bookmark's
+    // position; a line feed in plain text first ends the paragraph.
     uint32_t position = 0;
     for (unsigned t = 0; t < texts; ++t) {
         DocTextRecord* text = document.textRecord(t);
@@ -97,17 +96,15 @@ bool plainToRtf(DocPDB& document, OutputStream& out, int charset, int16_t codePa
                 // Later bookmarks at the same position are not written.
                 while (nextMark < marks.size() && marks[nextMark].first == position) ++nextMark;
             }
-            if (!rtf && bytes[k] == '\n') writer.holdParagraphEnd();
-            // The line feed itself starts the stretch.
             unsigned end = size;
             if (nextMark < marks.size() && marks[nextMark].first - position < end - k) {
                 end = k + (marks[nextMark].first - position);
             }
-            if (!rtf) {
-                const void* feed = std::memchr(bytes + k + 1, '\n', end - k - 1);
-                if (feed != nullptr) end = static_cast<unsigned>(static_cast<const uint8_t*>(feed) - bytes);
+            if (rtf) {
+                writer.holdText(bytes + k, end - k);
+            } else {
+                writer.holdLines(bytes + k, end - k);
             }
-            writer.holdText(bytes + k, end - k);
             if (writer.heldSize() >= kWriteSize && !writer.writeHeld()) return false;
             position += end - k;
             k = end;

@@ -1,10 +1,15 @@
 #include "doc2rtf/VelBinToRTFParser.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstring>
 #include <span>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "doc2rtf/PlaceholderPicture.h"
 #include "rtfread/RTFParser.h"
@@ -59,6 +64,33 @@ std::string footnoteStyleWord(std::string_view s) {
 }
 
 
+// The first byte at or after from that bracesHold looks at (NUL, "\\",
+// "{" or "}"), or size: stored pictures and tables are long runs of other
+// bytes.
+std::size_t nextBraceByte(const char* s, std::size_t from, std::size_t size) {
+    if (from >= size) return size;
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i nul = _mm_setzero_si128();
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i open = _mm_set1_epi8('{');
+    const __m128i close = _mm_set1_epi8('}');
+    for (; size - i >= 16; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, nul), _mm_cmpeq_epi8(x, backslash)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(x, open), _mm_cmpeq_epi8(x, close)));
+        if (const int mask = _mm_movemask_epi8(hit); mask != 0) {
+            return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+        }
+    }
+#endif
+    for (; i < size; ++i) {
+        const char c = s[i];
+        if (c == '\0' || c == '\\' || c == '{' || c == '}') return i;
+    }
+    return size;
+}
+
 // Whether stored RTF keeps its braces to itself: no NUL byte (a reader
 // refuses one in picture data), no "}" closing more than it opened and every
 // group closed at its end, \binN data passed over. oneGroup: the text is
@@ -69,11 +101,12 @@ bool bracesHold(std::string_view rtf, bool oneGroup) {
         return at < rtf.size() && std::isdigit(static_cast<unsigned char>(rtf[at])) != 0;
     };
     int depth = 0;
-    for (std::size_t i = 0; i < rtf.size(); ++i) {
+    for (std::size_t i = nextBraceByte(rtf.data(), 0, rtf.size()); i < rtf.size();
+         i = nextBraceByte(rtf.data(), i + 1, rtf.size())) {
         const char c = rtf[i];
         if (c == '\0') return false;
         if (c == '\\') {
-            if (rtf.compare(i + 1, 3, "bin") == 0 && digit(i + 4)) {
+            if (rtf.size() - i > 4 && rtf[i + 1] == 'b' && rtf[i + 2] == 'i' && rtf[i + 3] == 'n' && digit(i + 4)) {
                 std::size_t end = i + 4;
                 std::size_t n = 0;
                 while (digit(end) && n <= rtf.size()) n = n * 10 + static_cast<std::size_t>(rtf[end++] - '0');
@@ -82,12 +115,14 @@ bool bracesHold(std::string_view rtf, bool oneGroup) {
                 i = end + n - 1;
                 continue;
             }
+            // The escaped byte is passed over, whatever it is.
             ++i;
         } else if (c == '{') {
             ++depth;
-        } else if (c == '}') {
-            if (--depth < 0) return false;
-            if (depth == 0 && oneGroup) return i + 1 == rtf.size();
+        } else if (--depth < 0) {
+            return false;
+        } else if (depth == 0 && oneGroup) {
+            return i + 1 == rtf.size();
         }
     }
     return depth == 0 && !oneGroup;
@@ -124,6 +159,7 @@ bool VelBinToRTFParser::parse() {
             return false;
         }
         pictures = companion->pictures;
+        pictureChecks.clear();
     }
     if (!writer.beginDocument()) return false;
     bool parsed = BinParser::parse();
@@ -291,14 +327,24 @@ bool VelBinToRTFParser::onText(const char* text, int length) {
 bool VelBinToRTFParser::writePicture(const std::string& name) {
     std::size_t entry = 0;
     // A stored picture that would not read back is written as a missing one.
-    if (pictures.findByName(name.c_str(), entry) &&
-        readsBack(asText(pictures.data(entry)), true)) {
+    if (pictures.findByName(name.c_str(), entry) && pictureReadsBack(entry)) {
         auto data = pictures.data(entry);
         return writer.insertPicture(name.c_str(), data.data(), static_cast<unsigned>(data.size()));
     }
     ++placeholders;
     return writer.writeToken(kPlaceholderStart) && writer.writeToken(escapedName(name).c_str()) &&
            writer.writeToken(placeholderTail().c_str());
+}
+
+// Entries never change once stored, and a document names the same few
+// pictures again and again: each entry is read back once.
+bool VelBinToRTFParser::pictureReadsBack(std::size_t entry) {
+    if (entry >= pictureChecks.size()) pictureChecks.resize(pictures.count(), PictureCheck::Unknown);
+    PictureCheck& check = pictureChecks[entry];
+    if (check == PictureCheck::Unknown) {
+        check = readsBack(asText(pictures.data(entry)), true) ? PictureCheck::ReadsBack : PictureCheck::Refused;
+    }
+    return check == PictureCheck::ReadsBack;
 }
 
 bool VelBinToRTFParser::writeBookmark(std::string name) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -45,6 +46,8 @@ private:
     bool writeColorTable(const unsigned char* data, int length);
     bool writePreamble();
     bool writePicture(const std::string& name);
+    // Whether the stored picture at entry reads back, found once per entry.
+    bool pictureReadsBack(std::size_t entry);
     bool writeBookmark(std::string name);
     bool writeAnnotation(uint16_t index, const std::string& runText);
     bool writeTable(uint16_t index, const std::string& runText);
@@ -59,6 +62,8 @@ private:
     std::string styleSheet;
     std::string documentInfo;
     PictureStore pictures;
+    enum class PictureCheck : uint8_t { Unknown, ReadsBack, Refused };
+    std::vector<PictureCheck> pictureChecks;  // per entry of pictures
     unsigned placeholders = 0;  // pictures written as the placeholder
     std::unordered_map<std::string, int> bookmarkCounts;  // name written -> repeats so far
     std::vector<std::string> footnoteTexts;

@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "rtfread/CharacterTables.h"
 #include "rtfwrite/RTFEscape.h"
@@ -22,12 +27,15 @@ constexpr uint16_t kMacCodePage = 10000;
 // What writeByte makes of each byte value when escaping: nullptr for a byte
 // written as it is, else the text that replaces it. Backslash and braces are
 // escaped; the writable special characters become their keyword; other bytes
-// above 127 become hex escapes (in Mac Roman for a Mac document).
+// above 127 become hex escapes (in Mac Roman for a Mac document). With
+// lines, a line feed is held as the end of a paragraph and the line feed.
 class EscapeTable {
 public:
-    explicit EscapeTable(bool mac) {
+    EscapeTable(bool mac, bool lines) : lineByte(lines ? '\n' : '\\') {
         for (int b = 0; b < 256; ++b) {
-            if (b == '\\' || b == '{' || b == '}') {
+            if (lines && b == '\n') {
+                texts[b] = "\\par \n";
+            } else if (b == '\\' || b == '{' || b == '}') {
                 texts[b] = std::string("\\") + static_cast<char>(b);
             } else if (const char* keyword = specialKeyword(b)) {
                 texts[b] = spellKeyword(keyword);
@@ -38,17 +46,53 @@ public:
                 texts[b] = escape;
             }
             escaped[b] = !texts[b].empty();
-            if (escaped[b] && b < 0x80 && !isAsciiEscapeCandidate(static_cast<unsigned char>(b))) {
+            if (escaped[b] && b < 0x80 && !isAsciiEscapeCandidate(static_cast<unsigned char>(b)) && b != lineByte) {
                 blockScanSafe = false;
             }
         }
     }
 
-    // The end of the stretch from p that needs no escape: eight bytes at a
-    // time while none of them is 0x80 or above or one of the ASCII bytes that
-    // may need an escape, then byte by byte.
+    // The end of the stretch from p that needs no escape: 16 (or eight)
+    // bytes at a time while none of them is 0x80 or above or one of the
+    // ASCII bytes that may need an escape, then byte by byte.
     const unsigned char* plainEnd(const unsigned char* p, const unsigned char* end) const {
         if (blockScanSafe) {
+#if defined(__SSE2__)
+            const __m128i backslash = _mm_set1_epi8('\\');
+            const __m128i open = _mm_set1_epi8('{');
+            const __m128i close = _mm_set1_epi8('}');
+            const __m128i tab = _mm_set1_epi8('\t');
+            const __m128i line = _mm_set1_epi8(static_cast<char>(lineByte));
+            auto candidates = [&](const unsigned char* at) {
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+                const __m128i hit = _mm_or_si128(
+                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, backslash), _mm_cmpeq_epi8(x, open)),
+                                 _mm_or_si128(_mm_cmpeq_epi8(x, close), _mm_cmpeq_epi8(x, tab))),
+                    _mm_cmpeq_epi8(x, line));
+                // The high bit of x marks the bytes from 0x80 on.
+                return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(hit, x)));
+            };
+            // A candidate is looked up in the table: one may need no escape.
+            while (end - p >= 16) {
+                const unsigned char* at = nullptr;
+                for (; end - p >= 16; p += 16) {
+                    if (const unsigned mask = candidates(p); mask != 0) {
+                        at = p + std::countr_zero(mask);
+                        break;
+                    }
+                }
+                if (at == nullptr) {
+                    if (p == end) return end;
+                    // The last bytes as the end of one more block of 16,
+                    // the bytes before p left out.
+                    const unsigned mask = candidates(end - 16) >> static_cast<unsigned>(16 - (end - p));
+                    if (mask == 0) return end;
+                    at = p + std::countr_zero(mask);
+                }
+                if (escaped[*at]) return at;
+                p = at + 1;
+            }
+#endif
             while (end - p >= 8) {
                 uint64_t block;
                 std::memcpy(&block, p, 8);
@@ -89,16 +133,18 @@ private:
     static bool isAsciiEscapeCandidate(unsigned char b) {
         return b == '\\' || b == '{' || b == '}' || b == '\t';
     }
-    static bool hasEscapeCandidate(uint64_t block) {
+    bool hasEscapeCandidate(uint64_t block) const {
         constexpr uint64_t kOnes = 0x0101010101010101u;
         constexpr uint64_t kHighs = 0x8080808080808080u;
         // A byte of v is zero where block holds the byte searched for.
         auto hasZeroByte = [](uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
         return (block & kHighs) != 0 || hasZeroByte(block ^ (kOnes * '\\')) ||
                hasZeroByte(block ^ (kOnes * '{')) || hasZeroByte(block ^ (kOnes * '}')) ||
-               hasZeroByte(block ^ (kOnes * '\t'));
+               hasZeroByte(block ^ (kOnes * '\t')) || hasZeroByte(block ^ (kOnes * lineByte));
     }
 
+    // The line feed where it is escaped, else a byte already scanned for.
+    unsigned char lineByte;
     std::array<std::string, 256> texts;
     std::array<bool, 256> escaped{};
     // Every ASCII byte with an escape is a candidate of the block scan.
@@ -106,9 +152,28 @@ private:
 };
 
 const EscapeTable& escapeTable(bool mac) {
-    static const EscapeTable ansi(false);
-    static const EscapeTable macintosh(true);
+    static const EscapeTable ansi(false, false);
+    static const EscapeTable macintosh(true, false);
     return mac ? macintosh : ansi;
+}
+
+const EscapeTable& lineEscapeTable(bool mac) {
+    static const EscapeTable ansi(false, true);
+    static const EscapeTable macintosh(true, true);
+    return mac ? macintosh : ansi;
+}
+
+// Appends bytes escaped by table: single-byte text.
+void appendEscaped(std::string& scratch, const EscapeTable& table, const unsigned char* bytes, unsigned length) {
+    // The stretches that need no escape are copied whole.
+    const unsigned char* end = bytes + length;
+    for (const unsigned char* p = bytes;;) {
+        const unsigned char* stop = table.plainEnd(p, end);
+        scratch.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(stop - p));
+        if (stop == end) break;
+        scratch.append(table.text(*stop));
+        p = stop + 1;
+    }
 }
 
 // Charsets whose text is in the font's own code page rather than the
@@ -177,7 +242,9 @@ public:
             word(name, 0);
         }
     }
-    void appendTo(std::string& out) const { out.append(text, static_cast<std::size_t>(end - text)); }
+    void appendTo(std::string& out) const { out.append(text, size()); }
+    const char* data() const { return text; }
+    std::size_t size() const { return static_cast<std::size_t>(end - text); }
 
 private:
     char text[kCapacity];
@@ -235,16 +302,7 @@ void RTFWriter::appendText(const unsigned char* bytes, unsigned length) {
         appendCodePageText(bytes, length, charset);
         return;
     }
-    // The stretches that need no escape are copied whole.
-    const EscapeTable& table = escapeTable(charSet == kMacCharSet);
-    const unsigned char* end = bytes + length;
-    for (const unsigned char* p = bytes;;) {
-        const unsigned char* stop = table.plainEnd(p, end);
-        scratch.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(stop - p));
-        if (stop == end) break;
-        scratch.append(table.text(*stop));
-        p = stop + 1;
-    }
+    appendEscaped(scratch, escapeTable(charSet == kMacCharSet), bytes, length);
 }
 
 void RTFWriter::appendCodePageText(const unsigned char* bytes, unsigned length, int charset) {
@@ -307,6 +365,22 @@ void RTFWriter::holdText(const void* data, unsigned length) {
         return;
     }
     appendText(static_cast<const unsigned char*>(data), length);
+}
+
+void RTFWriter::holdLines(const void* data, unsigned length) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    if (!escapeText || isCodePageCharset(currentCharset())) {
+        // Line by line: a paragraph end also ends a double-byte character.
+        for (unsigned k = 0; k < length;) {
+            if (escapeText && bytes[k] == '\n') holdParagraphEnd();
+            const void* feed = std::memchr(bytes + k + 1, '\n', length - k - 1);
+            const unsigned end = feed != nullptr ? static_cast<unsigned>(static_cast<const unsigned char*>(feed) - bytes) : length;
+            holdText(bytes + k, end - k);
+            k = end;
+        }
+        return;
+    }
+    appendEscaped(scratch, lineEscapeTable(charSet == kMacCharSet), bytes, length);
 }
 
 void RTFWriter::holdParagraphEnd() {
@@ -426,11 +500,17 @@ bool RTFWriter::writeFontEntry(const char* name, uint8_t charset, uint8_t family
 void RTFWriter::appendCharFormat(const unsigned char* format) {
     const unsigned flags = format[3];
     leadBytePending = false;
-    Spelling spelled;
-    if (fontCount != 0) {
-        currentFont = format[0];
-        spelled.word("f", format[0]);
+    if (fontCount != 0) currentFont = format[0];
+    uint32_t bytes;
+    std::memcpy(&bytes, format, 4);
+    const uint64_t key = bytes | (uint64_t{fontCount != 0} << 32) | (uint64_t{1} << 40);
+    SpelledFormat& known = spelledFormats[(bytes * 2654435761u) >> (32 - kSpelledFormatBits)];
+    if (known.key == key) {
+        scratch.append(known.text.data(), known.length);
+        return;
     }
+    Spelling spelled;
+    if (fontCount != 0) spelled.word("f", format[0]);
     spelled.flag("b", flags & kCharBold);
     spelled.flag("ul", flags & kCharUnderline);
     spelled.flag("i", flags & kCharItalic);
@@ -451,6 +531,11 @@ void RTFWriter::appendCharFormat(const unsigned char* format) {
     spelled.word("cf", text != 0 ? text + 16 : 0);
     spelled.word("highlight", highlight > 7 ? highlight + 1 : highlight);
     spelled.appendTo(scratch);
+    if (spelled.size() <= known.text.size()) {
+        known.key = key;
+        known.length = static_cast<uint8_t>(spelled.size());
+        std::memcpy(known.text.data(), spelled.data(), spelled.size());
+    }
 }
 
 bool RTFWriter::writeCharFormat(const unsigned char* format, uint16_t) {

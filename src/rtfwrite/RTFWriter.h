@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -88,6 +89,9 @@ public:
     // first, so the caller calls writeHeld before any of them.
     void holdText(const void* data, unsigned length);
     void holdParagraphEnd();
+    // Text as holdText holds it, each line feed in it held as holdParagraphEnd
+    // and then the line feed.
+    void holdLines(const void* data, unsigned length);
     std::size_t heldSize() const { return scratch.size(); }
     bool writeHeld();
 
@@ -123,7 +127,17 @@ private:
     int currentCharset() const;
     bool writeScratch();
 
+    // The spelling of the character formats last written: runs of a
+    // document come in few formats, and spelling one is most of a short run.
+    struct SpelledFormat {
+        uint64_t key = 0;  // 0: empty; else the format's 4 bytes, whether fonts were written, and 1 << 40
+        uint8_t length = 0;
+        std::array<char, 119> text;
+    };
+    static constexpr int kSpelledFormatBits = 5;
+
     bool escapeText;
+    std::array<SpelledFormat, std::size_t{1} << kSpelledFormatBits> spelledFormats{};
     std::vector<uint8_t> fontCharsets;  // the document's charset of each font entry written
     int currentFont = 0;
     bool leadBytePending = false;  // the last text byte opened a double-byte character

@@ -324,7 +324,17 @@ bool AtomicFileOutputStream::writeAll(const char* data, std::size_t n) {
         }
         data += written;
         n -= static_cast<std::size_t>(written);
+        sent += static_cast<std::size_t>(written);
     }
+#if defined(__linux__)
+    // The disk starts on what is written while the rest is made, so that the
+    // sync at commit waits for the last part only.
+    if (!direct && sent - startedToDisk >= kWritebackStep) {
+        (void)::sync_file_range(fd, static_cast<off_t>(startedToDisk), static_cast<off_t>(sent - startedToDisk),
+                                SYNC_FILE_RANGE_WRITE);
+        startedToDisk = sent;
+    }
+#endif
     return true;
 }
 
@@ -453,6 +463,8 @@ void AtomicFileOutputStream::discard() {
     folder.clear();
     buffer.clear();
     buffer.shrink_to_fit();
+    sent = 0;
+    startedToDisk = 0;
 }
 
 }  // namespace vel

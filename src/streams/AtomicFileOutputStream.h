@@ -91,6 +91,10 @@ private:
     std::string folder;        // the destination's folder, where the temporary lives
     std::string temporary;     // the temporary's name while it has one
     std::vector<char> buffer;  // bytes not yet written
+    // Bytes written to the file, and those the disk was asked to start on.
+    static constexpr std::size_t kWritebackStep = 1 << 20;
+    std::size_t sent = 0;
+    std::size_t startedToDisk = 0;
 };
 
 }  // namespace vel

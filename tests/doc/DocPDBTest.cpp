@@ -435,11 +435,15 @@ TEST(DocPDB, PoolCompressesToTheBytesOfOneThread) {
 }
 
 // Decompressing on a pool gives the text back; one malformed record among
-// many fails the whole database.
+// many fails the whole database. The text is long enough for several tasks.
 TEST(DocPDB, PoolDecompressesAndFindsABadRecord) {
+    std::string prose;
+    for (std::size_t i = 0; prose.size() < 4700000; ++i) {
+        prose += "word" + std::to_string(i * 7919 % 1000) + (i % 13 == 0 ? ".\n" : " ");
+    }
     DocPDB source("Pool");
     source.header()->setVersion(5);
-    fillMixed(source);
+    fill(source, {{0, prose.substr(0, 70000)}, {1, "\x06" + std::string(9000, 's')}, {0, prose.substr(70000)}});
     const Bytes plain = allText(source);
     ASSERT_TRUE(source.compress());
     const Bytes file = writeDoc(source);
@@ -450,13 +454,16 @@ TEST(DocPDB, PoolDecompressesAndFindsABadRecord) {
     ASSERT_TRUE(readDoc(back, file));
     ASSERT_TRUE(back.decompress());
     EXPECT_EQ(allText(back), plain);
+    EXPECT_GT(pool.startedWorkers(), 0u);
 
-    DocPDB damaged("");
-    damaged.setPool(&pool);
-    ASSERT_TRUE(readDoc(damaged, file));
-    ASSERT_GT(damaged.textRecordCount(), 30);
-    damaged.textRecord(25)->bytes() = bytes("\x80\x00");  // a match 0 bytes back
-    EXPECT_FALSE(damaged.decompress());
+    for (unsigned bad : {25u, 1100u}) {
+        DocPDB damaged("");
+        damaged.setPool(&pool);
+        ASSERT_TRUE(readDoc(damaged, file));
+        ASSERT_GT(damaged.textRecordCount(), bad);
+        damaged.textRecord(bad)->bytes() = bytes("\x80\x00");  // a match 0 bytes back
+        EXPECT_FALSE(damaged.decompress()) << bad;
+    }
 }
 
 }  // namespace

@@ -72,6 +72,37 @@ TEST(PlainToRtf, ParagraphEndsAndBookmarksAtTheirPositions) {
                              "\\par \ncd\\'e9\\{ }\n");
 }
 
+// Long text, cut into records, with line feeds and escapes anywhere in
+// lines of every length: each line feed ends a paragraph.
+TEST(PlainToRtf, LongTextIsEscapedAcrossLinesAndRecords) {
+    const std::string pieces[] = {"word ", "{", "}", "\t", "\xe9", "\n", "\\", "\x93", "longer words here "};
+    const std::string spelled[] = {"word ", "\\{", "\\}", "\\tab ", "\\'e9", "\\par \n", "\\\\", "\\ldblquote ",
+                                   "longer words here "};
+    std::string text;
+    std::string expected;
+    for (std::size_t i = 0; text.size() < 10000; ++i) {
+        const std::size_t k = (i * 7 + i / 5) % std::size(pieces);
+        text += pieces[k];
+        expected += spelled[k];
+    }
+    DocPDB db("plain");
+    DocOutputStream out(db);
+    fill(db, out, text, {});
+    ASSERT_GT(db.textRecordCount(), 2u);
+    EXPECT_EQ(toRtf(db), kPlainPrologue + expected + " }\n");
+}
+
+// In a double-byte font a paragraph end also ends a character begun by a
+// lead byte: the line feed after it is no trail byte.
+TEST(PlainToRtf, LineFeedAfterALeadByteEndsTheParagraph) {
+    DocPDB db("plain");
+    DocOutputStream out(db);
+    fill(db, out, "\x82\nA\x82" "B", {});
+    StringOutputStream rtf;
+    ASSERT_TRUE(toRtfStream(db, rtf, nullptr, 128, 932));
+    EXPECT_NE(rtf.text().find("\\'82\\par \nA\\'82\\'42 }"), std::string::npos) << rtf.text();
+}
+
 TEST(PlainToRtf, BookmarkNamesCannotChangeTheStructure) {
     DocPDB db("plain");
     DocOutputStream out(db);

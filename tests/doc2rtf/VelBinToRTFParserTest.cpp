@@ -297,18 +297,28 @@ TEST(VelBinToRTFParser, StoredPictureThatWouldNotReadBackBecomesAPlaceholder) {
         {"{\\pict C}x", false},
         {"\\pict C}", false},
         {"{\\pict \\bin99 }", false},
+        // Past the first 16 bytes, which are looked at 16 at a time.
+        {"{\\pict " + std::string(40, 'a') + "}", true},
+        {"{\\pict " + std::string(40, 'a') + std::string(1, '\0') + "b}", false},
+        {"{\\pict " + std::string(20, 'a') + "}" + std::string(20, 'b') + "}", false},
+        {"{\\pict " + std::string(20, 'a') + "\\}" + std::string(20, 'b') + "}", true},
+        {"{\\pict " + std::string(20, 'a') + "\\bin2 }}" + std::string(20, 'b') + "}", true},
+        {"{\\pict " + std::string(30, 'a') + "}\\", false},
     };
     for (const Case& c : cases) {
         ChunkInputStream companionStream({side(2, nul("img") + c.stored) + para() + plainRun("x")});
         InputStreamBuffer companionBuffer(companionStream);
         StringOutputStream discarded;
         VelBinToRTFParser companion(companionBuffer, discarded, nullptr);
-        ChunkInputStream stream({para() + special(0x80, 0, 0, "img")});
+        // Named twice: the second is written as the first.
+        ChunkInputStream stream({para() + special(0x80, 0, 0, "img") + special(0x80, 0, 0, "img")});
         InputStreamBuffer buffer(stream);
         StringOutputStream out;
         VelBinToRTFParser parser(buffer, out, &companion);
         ASSERT_TRUE(parser.parse()) << c.stored;
-        EXPECT_EQ(out.text(), kStart + (c.kept ? c.stored : placeholder("img")) + kEnd) << c.stored;
+        const std::string picture = c.kept ? c.stored : placeholder("img");
+        EXPECT_EQ(out.text(), kStart + picture + picture + kEnd) << c.stored;
+        EXPECT_EQ(parser.placeholderPictures(), c.kept ? 0u : 2u) << c.stored;
     }
 }
 

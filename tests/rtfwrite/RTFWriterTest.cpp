@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -65,6 +66,22 @@ TEST_P(WriteByteEscaping, BytesAndStringsEscapeTheSameWay) {
     const char text[] = {'<', static_cast<char>(GetParam().byte), '>'};
     ASSERT_TRUE(writer.writeBytes(text, 3));
     EXPECT_EQ(out.text(), "<" + GetParam().escaped + ">");
+}
+
+// Long texts are scanned many bytes at a time: the byte is found wherever it
+// lies, and the bytes around it stay as they are.
+TEST_P(WriteByteEscaping, EscapesAtEveryPositionOfALongText) {
+    for (std::size_t length : {16u, 17u, 40u}) {
+        for (std::size_t at = 0; at < length; ++at) {
+            std::string text(length, 'a');
+            text[at] = static_cast<char>(GetParam().byte);
+            StringOutputStream out;
+            RTFWriter writer(out, true, 0, 1252);
+            ASSERT_TRUE(writer.writeBytes(text.data(), static_cast<unsigned>(text.size())));
+            EXPECT_EQ(out.text(), std::string(at, 'a') + GetParam().escaped + std::string(length - at - 1, 'a'))
+                << "length " << length << ", at " << at;
+        }
+    }
 }
 
 TEST_P(WriteByteEscaping, PassesThroughWithEscapeTextOff) {
@@ -363,6 +380,44 @@ TEST(RTFWriter, CodePageFontTextIsWrittenAsHexEscapes) {
         ASSERT_TRUE(writer.writeCharFormat(format, 0));
         for (char ch : c.text) ASSERT_TRUE(writer.writeByte(static_cast<unsigned char>(ch)));
         EXPECT_EQ(out.text(), spelled + c.written);
+    }
+}
+
+// Formats are remembered once spelled: a repeated format, one met again
+// after many others and one met again after the first font entry are spelled
+// as by a writer that never saw them.
+TEST(RTFWriter, RepeatedCharacterFormatsAreSpelledAsNew) {
+    using Format = std::array<unsigned char, 4>;
+    auto spelledAlone = [](const Format& format, bool font) {
+        StringOutputStream out;
+        RTFWriter writer(out, true, 0, 1252);
+        if (font) {
+            EXPECT_TRUE(writer.writeFontEntry("Times", 0, 0, 0));
+        }
+        out.text().clear();
+        EXPECT_TRUE(writer.writeCharFormat(format.data(), 0));
+        return out.text();
+    };
+    std::vector<Format> formats;
+    for (int flags = 0; flags < 256; flags += 3) {
+        for (unsigned char size : {20, 24}) {
+            const auto b = static_cast<unsigned char>(flags);
+            formats.push_back({static_cast<unsigned char>(flags % 3), size, b, b});
+        }
+    }
+    StringOutputStream out;
+    RTFWriter writer(out, true, 0, 1252);
+    for (bool font : {false, true}) {
+        if (font) {
+            ASSERT_TRUE(writer.writeFontEntry("Times", 0, 0, 0));
+        }
+        for (int round = 0; round < 2; ++round) {
+            for (const Format& format : formats) {
+                out.text().clear();
+                ASSERT_TRUE(writer.writeCharFormat(format.data(), 0));
+                ASSERT_EQ(out.text(), spelledAlone(format, font)) << "flags " << int{format[3]} << ", font " << font;
+            }
+        }
     }
 }
 

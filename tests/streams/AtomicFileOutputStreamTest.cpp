@@ -40,9 +40,10 @@ TEST_P(AtomicFileOutputStreamKinds, CommitReplacesWholeKeepingTheBits) {
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     AtomicFileOutputStream out;
     ASSERT_EQ(out.open(path.c_str(), LinkPolicy::Follow, GetParam()), OutputOpen::Ok);
-    // Small writes across the buffer's end, then one larger than the buffer:
+    // Small writes across the buffer's end, then one larger than the buffer
+    // and than the megabytes the disk is asked to start on as they come:
     // bytes reach the temporary file before the commit, in order.
-    std::string text(AtomicFileOutputStream::kBufferSize * 3, ' ');
+    std::string text(AtomicFileOutputStream::kBufferSize * 40, ' ');
     for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 23);
     ASSERT_EQ(out.put('N'), 'N');
     const std::size_t small = 70000;
