@@ -607,23 +607,37 @@ bool VelBinWriter::writeColorTable() {
     return writeColorTableBlock(table.data(), kColorTableSize);
 }
 
+// The paragraphs are encoded into one buffer and handed to the stream in
+// large pieces: the stream cuts its records the same way whatever the pieces.
 bool VelBinWriter::writeParagraphs() {
+    constexpr size_t kPiece = 1 << 16;
+    std::string piece;
+    piece.reserve(kPiece + kMaxRunText + 16);
+    auto send = [&]() {
+        const bool sent = piece.empty() || outputStream.writeBytes(piece.data(), static_cast<unsigned>(piece.size())) ==
+                                               static_cast<int>(piece.size());
+        piece.clear();
+        return sent;
+    };
     for (size_t p = 0; p < paragraphs.size(); ++p) {
-        if (!writeParagraphFormat(paragraphs[p].format.data())) return false;
+        piece.push_back(static_cast<char>(kCodeParagraph));
+        piece.append(reinterpret_cast<const char*>(paragraphs[p].format.data()), kParagraphFormatSize);
         for (size_t i = paragraphs[p].firstRun, end = runsEnd(p); i < end; ++i) {
             const Run& r = runs[i];
             if (!r.format.isSpecial() && r.textLength == 0) continue;
             bool terminated = hasTerminator(r.format.kind()) && r.textLength > 0;
             unsigned length = r.textLength + (terminated ? 1u : 0u);
-            if (!writeCharFormat(r.format.data(), static_cast<uint16_t>(length))) return false;
-            if (outputStream.writeBytes(textBuffer.data() + r.textStart, r.textLength) !=
-                static_cast<int>(r.textLength)) {
-                return false;
-            }
-            if (terminated && outputStream.put(0) == -1) return false;
+            const char head[3] = {static_cast<char>(kCodeRun), static_cast<char>((length >> 8) & 0xFF),
+                                  static_cast<char>(length & 0xFF)};
+            piece.append(head, sizeof head);
+            piece.append(reinterpret_cast<const char*>(r.format.data()), kCharFormatSize);
+            piece.append(textBuffer.data() + r.textStart, r.textLength);
+            if (terminated) piece.push_back('\0');
+            if (piece.size() >= kPiece && !send()) return false;
         }
+        if (piece.size() >= kPiece && !send()) return false;
     }
-    return true;
+    return send();
 }
 
 bool VelBinWriter::objectsFit() const {
