@@ -181,6 +181,16 @@ ExitCode DocConverter::toDatabase(const RtfToDocOptions& options) {
     DocOutputStream companionStream(companion);
 
     VelBinWriter writer(mainStream, companionStream, options.preserveStylesheet, preservePictures);
+    // With workers, the body's records are cut and compressed while the RTF is read.
+    DocPDB ahead(options.title);
+    ahead.setPool(pool);
+    ahead.compressAsCut();
+    DocOutputStream aheadStream(ahead);
+    if (main.compressingAsCut()) {
+        writer.writeParagraphsAhead(aheadStream, [&](bool use) {
+            return use ? main.takeTextRecords(ahead) : (ahead.dropTextRecords(), false);
+        });
+    }
     RTFToDocParser parser(buffer, writer);
     // A read error is not the end of the input: half a file is no document.
     const bool parsed = parser.parse();

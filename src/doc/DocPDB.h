@@ -79,6 +79,21 @@ public:
     // compressed: the work is lost otherwise. Needs a pool of 2 or more.
     void compressAsCut() { cutAhead = pool != nullptr && pool->size() > 1; }
 
+    // Whether body records are compressed as they are cut.
+    bool compressingAsCut() const { return cutAhead; }
+    // Moves the text records of `source`, filled before and compressing as
+    // cut on the same pool, to the end of this database's text, in place of
+    // the current record, which must be an empty body record: the bytes and
+    // their cut are those that putBytes here would have made, as the source
+    // started at a record start too. The last one taken becomes current.
+    // source keeps its header only. False, changing nothing, when the current
+    // record is not an empty body record or source holds a record of another
+    // category.
+    [[nodiscard]] bool takeTextRecords(DocPDB& source);
+    // Deletes the text records, once the tasks compressing them ended; the
+    // header stays, and no record is current.
+    void dropTextRecords();
+
     // Leaves the database unchanged when a record fails to compress.
     [[nodiscard]] bool compress();
     [[nodiscard]] bool decompress();
