@@ -243,13 +243,19 @@ bool DocPDB::compress() {
     WorkerPool::Group group;
     Batch batch{};
     std::size_t batched = 0;
+    // A record compressed ahead is the next entry; any other (a side record,
+    // the last body record) leaves the entry for a later record.
     auto next = ahead.begin();
+    takenAhead = 0;
     for (unsigned i = 0; i < count; ++i) {
         const DocTextRecord* r = textRecord(i);
-        while (next != ahead.end() && next->record != r) ++next;
-        if (next != ahead.end() && next->ok) {
-            results[i] = &*next;
-            continue;
+        if (next != ahead.end() && next->record == r) {
+            CompressedRecord& entry = *next++;
+            if (entry.ok) {
+                results[i] = &entry;
+                ++takenAhead;
+                continue;
+            }
         }
         CompressedRecord& entry = rest.emplace_back();
         entry.record = r;

@@ -95,6 +95,7 @@ public:
     void dropTextRecords();
 
     // Leaves the database unchanged when a record fails to compress.
+    // Records compressed as cut are taken as they are.
     [[nodiscard]] bool compress();
     [[nodiscard]] bool decompress();
     // False, changing nothing, when the database is compressed or its side
@@ -120,6 +121,8 @@ public:
     int bookmarkCount() const { return bookmarks; }
     // Records the last read dropped: categories 3..15 and invalid bookmarks.
     unsigned droppedRecords() const { return dropped; }
+    // Records whose compression as cut the last compress took.
+    std::size_t recordsTakenAhead() const { return takenAhead; }
 
 private:
     // A record compressed into its own buffer; ok once that succeeded.
@@ -141,6 +144,7 @@ private:
     // Records compressed as cut, in record order; references stay valid as it grows.
     std::deque<CompressedRecord> ahead;
     std::size_t aheadSubmitted = 0;  // entries of ahead given to the pool
+    std::size_t takenAhead = 0;      // recordsTakenAhead
     WorkerPool::Group aheadTasks;
     int maxRecordBytes = static_cast<int>(kMaxRecordSize);
     uint32_t totalLength = 0;

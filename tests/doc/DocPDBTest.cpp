@@ -434,6 +434,24 @@ TEST(DocPDB, PoolCompressesToTheBytesOfOneThread) {
     }
 }
 
+// The work of compressing as cut is taken by compress for every body record
+// given to the pool, those after side records too: all but the last few,
+// which wait for a task of their own, and the last record, still current.
+TEST(DocPDB, CompressTakesTheRecordsCompressedAsCut) {
+    WorkerPool pool(4);
+    DocPDB pdb("Ahead");
+    pdb.header()->setVersion(5);
+    pdb.setPool(&pool);
+    pdb.compressAsCut();
+    fillMixed(pdb);
+    std::size_t body = 0;
+    for (unsigned i = 0; i < pdb.textRecordCount(); ++i) body += pdb.textRecord(i)->category() == 0 ? 1 : 0;
+    ASSERT_GT(body, 40u);
+    ASSERT_TRUE(pdb.compress());
+    EXPECT_GE(pdb.recordsTakenAhead() + 8, body - 1);
+    EXPECT_LT(pdb.recordsTakenAhead(), body);
+}
+
 // Text records filled in a database of their own, then taken where a body
 // record starts, are those that writing the text there would have cut, and
 // compress to the same file; the records still being filled go on after them.
