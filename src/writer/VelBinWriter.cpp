@@ -644,8 +644,9 @@ bool VelBinWriter::encodeParagraph(size_t p, bool dropMarks, std::string& out, S
     out.append(reinterpret_cast<const char*>(paragraphs[p].format.data()), kParagraphFormatSize);
     bool sent = true;
     auto add = [&](size_t i) {
+        if (!sent) return;  // nothing more is encoded after a failure
         encodeRun(runs[i], out);
-        if (out.size() >= kPiece && sent) sent = send();
+        if (out.size() >= kPiece) sent = send();
     };
     if (dropMarks) {
         forKeptRuns(p, add);
