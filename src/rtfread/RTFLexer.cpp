@@ -35,7 +35,13 @@ bool RTFLexer::readWordInBlock(RTFTokenKeyword& t) {
     // Nine digits never overflow; longer numbers saturate on the general path.
     while (q < end && q - digits <= 9 && isDigit(static_cast<unsigned char>(*q))) ++q;
     if (q == end || q - digits > 9) return false;
-    std::memcpy(t.nameText.data(), start, letters);
+    // A whole name's room at once where the block holds it: a copy of fixed
+    // size needs no call.
+    if (static_cast<std::size_t>(end - start) >= t.nameText.size()) {
+        std::memcpy(t.nameText.data(), start, t.nameText.size());
+    } else {
+        std::memcpy(t.nameText.data(), start, letters);
+    }
     t.nameText[letters] = '\0';
     t.nameSize = static_cast<uint8_t>(letters);
     if (q > digits) {
