@@ -114,7 +114,7 @@ void RtfToDoc(benchmark::State& state) {
     const std::string out = folder().file("pool" + std::to_string(mb) + ".pdb");
     vel::WorkerPool pool(threadsOf(state));
     if (!rtfToDoc(in, out, &pool)) return state.SkipWithError("conversion failed");
-    std::string problem = vel::bench::compare("the document", masked(out), {4687352, 0x5fc20c1787eb4c50});
+    std::string problem = vel::bench::compare("the document", masked(out), {4687611, 0xb87d5bb0ed0e5b10});
     if (problem.empty()) {
         problem = vel::bench::compare("the companion", masked(vel::companionPath(out, nullptr)),
                                       {37042, 0xc3dfa761bcc6f846});

@@ -53,8 +53,8 @@ struct Outputs {
     vel::bench::Reference companion;
 };
 Outputs reference(int mb) {
-    return mb == 1 ? Outputs{{460111, 0x156b598da1f85de1}, {30758, 0xe3ed7b53abcb61ba}}
-                   : Outputs{{4687352, 0x5fc20c1787eb4c50}, {37042, 0xc3dfa761bcc6f846}};
+    return mb == 1 ? Outputs{{460142, 0xe31103cd2e360b83}, {30758, 0xe3ed7b53abcb61ba}}
+                   : Outputs{{4687611, 0xb87d5bb0ed0e5b10}, {37042, 0xc3dfa761bcc6f846}};
 }
 
 // Empty when one conversion gives the reference; else the message.

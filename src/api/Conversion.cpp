@@ -52,6 +52,7 @@ bool hasRtfSignature(std::string_view bytes) {
 
 RtfToDocConversion::RtfToDocConversion(const DocumentOptions& options, WorkerPool* pool)
     : options(withStorableTitle(options)),
+      pool(pool),
       main(this->options.title.c_str()),
       mainStream(main),
       pictures(this->options.title.c_str()),
@@ -68,6 +69,16 @@ RtfToDocConversion::RtfToDocConversion(const DocumentOptions& options, WorkerPoo
 ErrorCode RtfToDocConversion::convert(InputStreamBuffer& rtf, const ReadFailed& readFailed,
                                       ConversionReport& report) {
     VelBinWriter writer(mainStream, picturesStream, options.keepStyleSheet, options.keepPictures);
+    // With workers, the body's records are cut and compressed while the RTF is read.
+    DocPDB ahead(options.title.c_str());
+    ahead.setPool(pool);
+    ahead.compressAsCut();
+    DocOutputStream aheadStream(ahead);
+    if (main.compressingAsCut()) {
+        writer.writeParagraphsAhead(aheadStream, [&](bool use) {
+            return use ? main.takeTextRecords(ahead) : (ahead.dropTextRecords(), false);
+        });
+    }
     RTFToDocParser parser(rtf, writer);
     // A read error is not the end of the input: half a file is no document.
     const bool parsed = parser.parse();

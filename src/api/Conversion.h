@@ -56,6 +56,7 @@ public:
 
 private:
     DocumentOptions options;
+    WorkerPool* pool;  // borrowed; may be null
     DocPDB main;
     DocOutputStream mainStream;
     DocPDB pictures;

@@ -133,6 +133,58 @@ PalmRecord* DocPDB::newRecord(uint8_t attributes, uint32_t uniqueId) {
     return made;
 }
 
+bool DocPDB::takeTextRecords(DocPDB& source) {
+    if (current == nullptr || current->category() != 0 || current->size() != 0 ||
+        current != records[records.size() - 1 - static_cast<std::size_t>(bookmarks)].get()) {
+        return false;
+    }
+    const unsigned count = source.textRecordCount();
+    if (count == 0) return true;
+    for (unsigned i = 0; i < count; ++i) {
+        if (source.textRecord(i)->category() != 0) return false;
+    }
+    // The source's tasks write into its list of results: they end first.
+    source.settle();
+    const std::size_t at = records.size() - 1 - static_cast<std::size_t>(bookmarks);
+    records.erase(records.begin() + static_cast<std::ptrdiff_t>(at));
+    auto first = source.records.begin() + 1;
+    auto last = first + count;
+    records.insert(records.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(first),
+                   std::make_move_iterator(last));
+    source.records.erase(first, last);
+    source.current = nullptr;
+    current = records[at + count - 1].get();
+    // The results keep record order; those not given to the pool, or from a
+    // group that failed, are compressed again by compress.
+    if (!source.aheadTasks.failed()) {
+        for (CompressedRecord& e : source.ahead) ahead.push_back(std::move(e));
+    }
+    aheadSubmitted = ahead.size();
+    source.ahead.clear();
+    source.aheadSubmitted = 0;
+    totalLength += source.totalLength;
+    source.totalLength = 0;
+    if (headerRecord != nullptr) {
+        headerRecord->setTextLength(totalLength);
+        headerRecord->setRecordCount(textRecordCount());
+    }
+    return true;
+}
+
+void DocPDB::dropTextRecords() {
+    settle();
+    ahead.clear();
+    aheadSubmitted = 0;
+    const auto first = records.begin() + (records.empty() ? 0 : 1);
+    records.erase(first, first + textRecordCount());
+    current = nullptr;
+    totalLength = 0;
+    if (headerRecord != nullptr) {
+        headerRecord->setRecordCount(0);
+        headerRecord->setTextLength(0);
+    }
+}
+
 bool DocPDB::deleteRecord(unsigned i) {
     if (i == 0 || i >= recordCount()) return false;
     settle();
@@ -191,13 +243,19 @@ bool DocPDB::compress() {
     WorkerPool::Group group;
     Batch batch{};
     std::size_t batched = 0;
+    // A record compressed ahead is the next entry; any other (a side record,
+    // the last body record) leaves the entry for a later record.
     auto next = ahead.begin();
+    takenAhead = 0;
     for (unsigned i = 0; i < count; ++i) {
         const DocTextRecord* r = textRecord(i);
-        while (next != ahead.end() && next->record != r) ++next;
-        if (next != ahead.end() && next->ok) {
-            results[i] = &*next;
-            continue;
+        if (next != ahead.end() && next->record == r) {
+            CompressedRecord& entry = *next++;
+            if (entry.ok) {
+                results[i] = &entry;
+                ++takenAhead;
+                continue;
+            }
         }
         CompressedRecord& entry = rest.emplace_back();
         entry.record = r;

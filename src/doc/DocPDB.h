@@ -79,7 +79,23 @@ public:
     // compressed: the work is lost otherwise. Needs a pool of 2 or more.
     void compressAsCut() { cutAhead = pool != nullptr && pool->size() > 1; }
 
+    // Whether body records are compressed as they are cut.
+    bool compressingAsCut() const { return cutAhead; }
+    // Moves the text records of `source`, filled before and compressing as
+    // cut on the same pool, to the end of this database's text, in place of
+    // the current record, which must be an empty body record: the bytes and
+    // their cut are those that putBytes here would have made, as the source
+    // started at a record start too. The last one taken becomes current.
+    // source keeps its header only. False, changing nothing, when the current
+    // record is not an empty body record or source holds a record of another
+    // category.
+    [[nodiscard]] bool takeTextRecords(DocPDB& source);
+    // Deletes the text records, once the tasks compressing them ended; the
+    // header stays, and no record is current.
+    void dropTextRecords();
+
     // Leaves the database unchanged when a record fails to compress.
+    // Records compressed as cut are taken as they are.
     [[nodiscard]] bool compress();
     [[nodiscard]] bool decompress();
     // False, changing nothing, when the database is compressed or its side
@@ -105,6 +121,8 @@ public:
     int bookmarkCount() const { return bookmarks; }
     // Records the last read dropped: categories 3..15 and invalid bookmarks.
     unsigned droppedRecords() const { return dropped; }
+    // Records whose compression as cut the last compress took.
+    std::size_t recordsTakenAhead() const { return takenAhead; }
 
 private:
     // A record compressed into its own buffer; ok once that succeeded.
@@ -130,6 +148,7 @@ private:
     // Records compressed as cut, in record order; references stay valid as it grows.
     std::deque<CompressedRecord> ahead;
     std::size_t aheadSubmitted = 0;  // entries of ahead given to the pool
+    std::size_t takenAhead = 0;      // recordsTakenAhead
     WorkerPool::Group aheadTasks;
     int maxRecordBytes = static_cast<int>(kMaxRecordSize);
     uint32_t totalLength = 0;

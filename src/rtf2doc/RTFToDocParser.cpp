@@ -17,9 +17,7 @@ namespace {
 // White space and control characters are skipped between the parts of a table.
 bool isSpaceOrControl(int ch) { return ch >= 0 && ch <= ' '; }
 
-bool nameIs(const RTFTokenKeyword& keyword, const char* name) {
-    return std::strcmp(keyword.name(), name) == 0;
-}
+bool nameIs(const RTFTokenKeyword& keyword, std::string_view name) { return keyword.is(name); }
 
 // A Mac fragment is read as Mac text, so that its bytes, hex
 // escapes and special-character words each reach the text converted once.
@@ -44,7 +42,7 @@ bool extractText(std::string_view rtf, bool macCharset, std::string& text,
 enum class ColourWord { None, Foreground, Background, Highlight };
 
 struct ColourWordName {
-    const char* name;
+    std::string_view name;
     ColourWord kind;
 };
 
@@ -860,6 +858,10 @@ int RTFToDocParser::endTable(std::string& collected, const std::vector<HeldWord>
     rtf.reserve(collected.size());
     std::size_t from = 0;
     auto appendText = [&](std::size_t to) {
+        if (!mac) {
+            if (to > from) rtf.append(collected, from, to - from);
+            return;
+        }
         for (std::size_t i = from; i < to; ++i) {
             const auto ch = static_cast<unsigned char>(collected[i]);
             rtf.push_back(static_cast<char>(mac && ch >= 0x80 ? macToAnsi(ch) : ch));

@@ -19,7 +19,7 @@ int RTFFnCommentExtractor::handleIgnorableDestination(const RTFTokenKeyword& /*k
     if (ch == '\\') {
         RTFTokenKeyword word;
         if (!readKeyword(word)) return kRtfSyntax;
-        if (std::strcmp(word.name(), "annotation") == 0) return kRtfOk;
+        if (word.is("annotation")) return kRtfOk;
         return handleStarredWord(word);
     }
     input.unget(ch);

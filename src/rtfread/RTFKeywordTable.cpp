@@ -221,7 +221,7 @@ public:
         for (uint32_t i = hash(name) & kMask;; i = (i + 1) & kMask) {
             const Slot& s = slots[i];
             if (s.name.empty()) return nullptr;
-            if (s.name == name) return &s.entry;
+            if (sameName(s.name, name)) return &s.entry;
         }
     }
 
@@ -233,6 +233,15 @@ private:
         std::string_view name;
         KeywordEntry entry;
     };
+
+    // The names are short: a loop over their bytes beats a library call.
+    static bool sameName(std::string_view a, std::string_view b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (a[i] != b[i]) return false;
+        }
+        return true;
+    }
 
     // Length and three letters tell the known names apart well enough; no
     // loop over the name on the hot path.

@@ -47,6 +47,10 @@ public:
     int readGroupRaw(std::string_view name, std::string& text, bool keepZeroBytes);
 
 private:
+    // readKeyword's step for a control word held whole in the block; false,
+    // reading nothing, for any other token.
+    bool readWordInBlock(RTFTokenKeyword& token);
+
     InputStreamBuffer& input;  // borrowed
 };
 

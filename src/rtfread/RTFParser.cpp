@@ -375,7 +375,7 @@ void RTFParser::callFormattingHandler(int handler, const RTFTokenKeyword& k, int
         case FormatHandler::Subscript: handleSubscript(k, v); break;
         // Called with the character set's own number, not the keyword's value.
         case FormatHandler::Charset:
-            onCharset(std::strcmp(k.name(), "mac") == 0 ? kCharsetMac : kCharsetAnsi);
+            onCharset(k.is("mac") ? kCharsetMac : kCharsetAnsi);
             break;
         case FormatHandler::Style: handleStyle(k, v); break;
         case FormatHandler::PageBreakBefore: handlePageBreakBefore(k, v); break;
@@ -672,10 +672,10 @@ int RTFParser::handleFontTable(const RTFTokenKeyword& /*keyword*/) {
 
 void RTFParser::noteFontWord() {
     if (!token.hasParameter()) return;
-    if (std::strcmp(token.name(), "f") == 0) {
+    if (token.is("f")) {
         tableFont = token.parameter();
         rememberFontCharset(tableFont, -1);
-    } else if (std::strcmp(token.name(), "fcharset") == 0) {
+    } else if (token.is("fcharset")) {
         const int charset = token.parameter();
         rememberFontCharset(tableFont, charset >= 0 && charset <= 255 ? charset : 0);
     }

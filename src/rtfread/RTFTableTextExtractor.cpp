@@ -33,9 +33,9 @@ int RTFTableTextExtractor::handleTableRowEnd(const RTFTokenKeyword& /*keyword*/)
 }
 
 int RTFTableTextExtractor::handleUnknownKeyword(const RTFTokenKeyword& keyword) {
-    if (std::strcmp(keyword.name(), "nestcell") == 0) return handleTableCellEnd(keyword);
-    if (std::strcmp(keyword.name(), "nestrow") == 0) return handleTableRowEnd(keyword);
-    if (std::strcmp(keyword.name(), "nonesttables") == 0) skipping = 1;
+    if (keyword.is("nestcell")) return handleTableCellEnd(keyword);
+    if (keyword.is("nestrow")) return handleTableRowEnd(keyword);
+    if (keyword.is("nonesttables")) skipping = 1;
     return kRtfOk;
 }
 
@@ -50,7 +50,7 @@ int RTFTableTextExtractor::handleIgnorableDestination(const RTFTokenKeyword& key
     }
     RTFTokenKeyword word;
     if (!readKeyword(word)) return kRtfSyntax;
-    if (std::strcmp(word.name(), "nesttableprops") == 0) return kRtfOk;
+    if (word.is("nesttableprops")) return kRtfOk;
     input.giveBack(word.toString());
     return RTFToTextParser::handleIgnorableDestination(keyword);
 }

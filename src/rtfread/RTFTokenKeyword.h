@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 #include "rtfread/Token.h"
 
@@ -19,6 +21,11 @@ public:
 
     const char* name() const { return nameText.data(); }
     int nameLength() const { return nameSize; }
+    // The name is exactly `word`: the lengths first, so most words differ
+    // without a look at their letters.
+    bool is(std::string_view word) const {
+        return nameSize == word.size() && std::memcmp(nameText.data(), word.data(), word.size()) == 0;
+    }
     // Copies at most kMaxNameLength characters and clears the parameter.
     void setName(const char* name);
 

@@ -292,6 +292,8 @@ bool VelBinWriter::endParagraph() {
         runs.push_back(Run{f.isSpecial() ? next.lastTextFormat : f, 0, textBuffer.size()});
     }
     paragraphs.push_back(next);
+    // Only a page setup gives the paragraphs records of their own.
+    if (ahead != nullptr && !aheadFailed && pageSetup != kDefaultPageSetup) writeFinishedAhead();
     return !tooLarge();
 }
 
@@ -549,25 +551,32 @@ int VelBinWriter::fontIndex(int sourceFont) {
 // --- writing the document ---
 
 // Footnote reference marks (superscript runs around a footnote run) are not
-// kept: the note itself carries its mark. One pass compacts the runs of all
-// paragraphs; the text of a removed run stays unreferenced in the buffer.
-void VelBinWriter::removeFootnoteMarks() {
+// kept: the note itself carries its mark.
+template <class Keep>
+void VelBinWriter::forKeptRuns(size_t p, Keep keep) const {
     auto superscript = [](const Run& r) { return (r.format[3] & kCharSuperscript) != 0; };
+    size_t in = paragraphs[p].firstRun;
+    const size_t end = runsEnd(p);
+    while (in < end) {
+        if (in + 1 < end && !runs[in].format.isSpecial() && superscript(runs[in]) &&
+            runs[in + 1].format.kind() == kRunFootnote) {
+            ++in;  // the mark before the note
+            keep(in++);
+            if (in < end && superscript(runs[in])) ++in;  // the mark after it
+            continue;
+        }
+        keep(in++);
+    }
+}
+
+// One pass compacts the runs of all paragraphs; the text of a removed run
+// stays unreferenced in the buffer.
+void VelBinWriter::removeFootnoteMarks() {
     size_t out = 0;
     for (size_t p = 0; p < paragraphs.size(); ++p) {
-        size_t in = paragraphs[p].firstRun;
-        const size_t end = runsEnd(p);
-        paragraphs[p].firstRun = out;
-        while (in < end) {
-            if (in + 1 < end && !runs[in].format.isSpecial() && superscript(runs[in]) &&
-                runs[in + 1].format.kind() == kRunFootnote) {
-                ++in;  // the mark before the note
-                runs[out++] = runs[in++];
-                if (in < end && superscript(runs[in])) ++in;  // the mark after it
-                continue;
-            }
-            runs[out++] = runs[in++];
-        }
+        const size_t first = out;
+        forKeptRuns(p, [&](size_t i) { runs[out++] = runs[i]; });
+        paragraphs[p].firstRun = first;
     }
     runs.resize(out);
 }
@@ -607,23 +616,83 @@ bool VelBinWriter::writeColorTable() {
     return writeColorTableBlock(table.data(), kColorTableSize);
 }
 
-bool VelBinWriter::writeParagraphs() {
-    for (size_t p = 0; p < paragraphs.size(); ++p) {
-        if (!writeParagraphFormat(paragraphs[p].format.data())) return false;
-        for (size_t i = paragraphs[p].firstRun, end = runsEnd(p); i < end; ++i) {
-            const Run& r = runs[i];
-            if (!r.format.isSpecial() && r.textLength == 0) continue;
-            bool terminated = hasTerminator(r.format.kind()) && r.textLength > 0;
-            unsigned length = r.textLength + (terminated ? 1u : 0u);
-            if (!writeCharFormat(r.format.data(), static_cast<uint16_t>(length))) return false;
-            if (outputStream.writeBytes(textBuffer.data() + r.textStart, r.textLength) !=
-                static_cast<int>(r.textLength)) {
-                return false;
-            }
-            if (terminated && outputStream.put(0) == -1) return false;
-        }
+namespace {
+
+// Encoded paragraphs reach a stream in pieces of about this size: the stream
+// cuts its records the same way whatever the pieces.
+constexpr size_t kPiece = size_t{1} << 16;
+
+}  // namespace
+
+void VelBinWriter::encodeRun(const Run& r, std::string& out) const {
+    if (!r.format.isSpecial() && r.textLength == 0) return;
+    bool terminated = hasTerminator(r.format.kind()) && r.textLength > 0;
+    // 16 bits, as the run's length is written: a full run with its
+    // terminator counts 0.
+    unsigned length = r.textLength + (terminated ? 1u : 0u);
+    const char head[3] = {static_cast<char>(kCodeRun), static_cast<char>((length >> 8) & 0xFF),
+                          static_cast<char>(length & 0xFF)};
+    out.append(head, sizeof head);
+    out.append(reinterpret_cast<const char*>(r.format.data()), kCharFormatSize);
+    out.append(textBuffer.data() + r.textStart, r.textLength);
+    if (terminated) out.push_back('\0');
+}
+
+template <class Send>
+bool VelBinWriter::encodeParagraph(size_t p, bool dropMarks, std::string& out, Send send) const {
+    out.push_back(static_cast<char>(kCodeParagraph));
+    out.append(reinterpret_cast<const char*>(paragraphs[p].format.data()), kParagraphFormatSize);
+    bool sent = true;
+    auto add = [&](size_t i) {
+        if (!sent) return;  // nothing more is encoded after a failure
+        encodeRun(runs[i], out);
+        if (out.size() >= kPiece) sent = send();
+    };
+    if (dropMarks) {
+        forKeptRuns(p, add);
+    } else {
+        for (size_t i = paragraphs[p].firstRun, end = runsEnd(p); i < end; ++i) add(i);
     }
-    return true;
+    return sent;
+}
+
+bool VelBinWriter::writeParagraphs() {
+    std::string piece;
+    piece.reserve(kPiece + 2 * kMaxRunText);
+    auto send = [&]() {
+        const bool sent = piece.empty() || outputStream.writeBytes(piece.data(), static_cast<unsigned>(piece.size())) ==
+                                               static_cast<int>(piece.size());
+        piece.clear();
+        return sent;
+    };
+    for (size_t p = paragraphsAhead; p < paragraphs.size(); ++p) {
+        if (!encodeParagraph(p, false, piece, send)) return false;
+    }
+    return send();
+}
+
+void VelBinWriter::writeParagraphsAhead(OutputStream& stream, std::function<bool(bool use)> take) {
+    ahead = &stream;
+    takeAhead = std::move(take);
+}
+
+// Paragraphs before the last are finished: nothing changes their runs or
+// format again. They are encoded as endDocument would after
+// removeFootnoteMarks, which has not run yet.
+void VelBinWriter::writeFinishedAhead() {
+    for (const size_t finished = paragraphs.size() - 1; paragraphsAhead < finished; ++paragraphsAhead) {
+        if (!encodeParagraph(paragraphsAhead, true, aheadPiece, [this] { return sendAhead(); })) return;
+    }
+}
+
+bool VelBinWriter::sendAhead() {
+    if (!aheadPiece.empty() &&
+        ahead->writeBytes(aheadPiece.data(), static_cast<unsigned>(aheadPiece.size())) !=
+            static_cast<int>(aheadPiece.size())) {
+        aheadFailed = true;
+    }
+    aheadPiece.clear();
+    return !aheadFailed;
 }
 
 bool VelBinWriter::objectsFit() const {
@@ -677,6 +746,8 @@ bool VelBinWriter::endDocument() {
     // An index beyond 16 bits would point at a wrong object.
     if (!objectsFit()) return false;
     OutputStream& doc = outputStream;
+    // What was encoded ahead is complete; the runs are compacted next.
+    if (ahead != nullptr && !aheadFailed) (void)sendAhead();
     if (!writeSideBlocks()) return false;
     removeFootnoteMarks();
     if (!doc.setCategory(kBodyCategory)) return false;
@@ -700,6 +771,12 @@ bool VelBinWriter::endDocument() {
         return false;
     }
     if (!doc.setCategory(kBodyCategory)) return false;
+    if (ahead != nullptr) {
+        // The paragraphs start a record here exactly when a page setup came
+        // before them: the records written ahead are then theirs.
+        const bool use = pageSetup != kDefaultPageSetup && !aheadFailed && paragraphsAhead > 0;
+        if (!takeAhead(use) || !use) paragraphsAhead = 0;
+    }
     return writeParagraphs();
 }
 

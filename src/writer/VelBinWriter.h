@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -172,6 +173,18 @@ public:
         return keptText + paragraphs.size() * (1 + kParagraphFormatSize) > kMaxDocumentText;
     }
 
+    // Finished paragraphs may be encoded while the document is still read,
+    // into `ahead`, a stream of records like the document stream's that
+    // starts at a record start; the document's records can then be cut and
+    // compressed as the text arrives. The body's paragraphs start a record
+    // of their own only when a page setup is written before them: then
+    // endDocument calls take(true) right where they start, and, when it
+    // answers true (the records written ahead are the document stream's
+    // now), writes only the paragraphs not written ahead. Otherwise it calls
+    // take(false), to let the records go, and writes every paragraph itself.
+    // The bytes written are the same either way. Both borrowed.
+    void writeParagraphsAhead(OutputStream& ahead, std::function<bool(bool use)> take);
+
     // Recorded for the job; nothing the writer does depends on it.
     bool preservesStylesheet() const { return preserveStylesheet; }
 
@@ -187,12 +200,32 @@ private:
     void setStyleBit(uint8_t bit, bool on);
     void setParagraphFlag(uint8_t bit, bool on);
     [[nodiscard]] bool appendText(const char* data, size_t length);
+    // Calls keep(i) for each run of paragraph p that is written, in order:
+    // all but the footnote reference marks.
+    template <class Keep>
+    void forKeptRuns(size_t p, Keep keep) const;
     void removeFootnoteMarks();
+    void encodeRun(const Run& run, std::string& out) const;
+    // Appends paragraph p as written to out, calling send() whenever out
+    // holds a piece's worth; false as soon as send answers false.
+    // dropMarks: before removeFootnoteMarks, whose rule it applies.
+    template <class Send>
+    bool encodeParagraph(size_t p, bool dropMarks, std::string& out, Send send) const;
+    // Encodes the finished paragraphs not yet written ahead, and writes them
+    // ahead in pieces.
+    void writeFinishedAhead();
+    // Writes what is encoded to ahead; false once a write there failed.
+    bool sendAhead();
     [[nodiscard]] bool writeSideBlocks();
     [[nodiscard]] bool writeFontTable();
     [[nodiscard]] bool writeColorTable();
     [[nodiscard]] bool writeParagraphs();
 
+    OutputStream* ahead = nullptr;         // borrowed; null: nothing is written ahead
+    std::function<bool(bool)> takeAhead;
+    size_t paragraphsAhead = 0;            // paragraphs written to ahead
+    std::string aheadPiece;                // encoded, not yet written to ahead
+    bool aheadFailed = false;              // a write to ahead failed: it is not used
     std::vector<Paragraph> paragraphs;
     std::vector<Run> runs;
     std::string textBuffer;  // the run texts, in run order

@@ -37,14 +37,16 @@ std::string masked(const std::string& path) {
 }
 
 // RTF that fills hundreds of records: formatted prose, footnotes, tables
-// and pictures, which go to side records and the companion.
-std::string generatedRtf() {
+// and pictures, which go to side records and the companion. `settings` goes
+// before the text, `midway` before paragraph 6000.
+std::string generatedRtf(const std::string& settings = "", const std::string& midway = "") {
     std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}{\\f1 Courier;}}{\\colortbl;\\red255\\green0\\blue0;}"
-                      "{\\stylesheet{\\s0 Normal;}{\\s1 heading 1;}}\\f0 ";
+                      "{\\stylesheet{\\s0 Normal;}{\\s1 heading 1;}}" + settings + "\\f0 ";
     uint32_t x = 7;
     auto next = [&x] { return x = x * 1103515245u + 12345u, x >> 16; };
     const char* words[] = {"the", "record", "palm", "an", "independent", "thread", "of", "text", "caf\\'e9"};
     for (int p = 0; p < 12000; ++p) {
+        if (p == 6000) rtf += midway;
         rtf += p % 40 == 0 ? "\\pard\\s1\\b Heading " + std::to_string(p) + "\\b0\\par\\pard\\s0 " : "\\pard ";
         for (int w = 0; w < 12; ++w) {
             const unsigned r = next();
@@ -134,6 +136,22 @@ TEST_F(ParallelOutput, GeneratedInputGivesTheBytesOfOneThread) {
     // Hundreds of records, so that the pool has work to share.
     ASSERT_GT(fs::file_size(documents[0]), 200000u);
     for (const std::string& file : std::vector<std::string>(documents)) fromDoc(file);
+}
+
+// A page setup gives the paragraphs records of their own, which the pool
+// cuts and compresses as they are read; one set back to the default at the
+// end leaves them with the text before them, as on one thread.
+TEST_F(ParallelOutput, ParagraphsReadAheadGiveTheBytesOfOneThread) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"\\paperw11906\\widowctrl ", ""},
+        {"\\paperw11906 ", "\\paperw12240 "},
+        {"", "\\paperw11906 "},
+    };
+    for (const auto& [settings, midway] : cases) {
+        const std::string input = dir.file("setup" + std::to_string(runs) + ".rtf");
+        test::writeFile(input, generatedRtf(settings, midway));
+        for (bool pictures : {false, true}) rtfToDoc(input, true, pictures);
+    }
 }
 
 }  // namespace

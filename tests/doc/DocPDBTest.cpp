@@ -434,6 +434,68 @@ TEST(DocPDB, PoolCompressesToTheBytesOfOneThread) {
     }
 }
 
+// The work of compressing as cut is taken by compress for every body record
+// given to the pool, those after side records too: all but the last few,
+// which wait for a task of their own, and the last record, still current.
+TEST(DocPDB, CompressTakesTheRecordsCompressedAsCut) {
+    WorkerPool pool(4);
+    DocPDB pdb("Ahead");
+    pdb.header()->setVersion(5);
+    pdb.setPool(&pool);
+    pdb.compressAsCut();
+    fillMixed(pdb);
+    std::size_t body = 0;
+    for (unsigned i = 0; i < pdb.textRecordCount(); ++i) body += pdb.textRecord(i)->category() == 0 ? 1 : 0;
+    ASSERT_GT(body, 40u);
+    ASSERT_TRUE(pdb.compress());
+    EXPECT_GE(pdb.recordsTakenAhead() + 8, body - 1);
+    EXPECT_LT(pdb.recordsTakenAhead(), body);
+}
+
+// Text records filled in a database of their own, then taken where a body
+// record starts, are those that writing the text there would have cut, and
+// compress to the same file; the records still being filled go on after them.
+TEST(DocPDB, TakenTextRecordsGiveTheFileOfTextWrittenInPlace) {
+    const std::string head(5000, 'h');
+    std::string taken;
+    for (int i = 0; taken.size() < 70000; ++i) taken += "word" + std::to_string(i * 7919 % 1000) + " ";
+    const std::string rest(9000, 'r');
+    auto file = [&](bool take) {
+        WorkerPool pool(4);
+        DocPDB pdb("Taken");
+        pdb.header()->setVersion(5);
+        pdb.setPool(&pool);
+        pdb.compressAsCut();
+        DocPDB source("Source");
+        source.setPool(&pool);
+        source.compressAsCut();
+        DocOutputStream sourceStream(source);
+        EXPECT_EQ(sourceStream.writeBytes(taken.data(), static_cast<unsigned>(taken.size())), static_cast<int>(taken.size()));
+        {
+            DocOutputStream out(pdb);
+            EXPECT_EQ(out.writeBytes(head.data(), static_cast<unsigned>(head.size())), static_cast<int>(head.size()));
+            // The current record holds text: nothing is taken.
+            EXPECT_FALSE(pdb.takeTextRecords(source));
+            EXPECT_TRUE(out.setCategory(1));
+            EXPECT_EQ(out.writeBytes("\x06side", 5), 5);
+            EXPECT_TRUE(out.setCategory(0));
+            if (take) {
+                EXPECT_TRUE(pdb.takeTextRecords(source));
+                EXPECT_EQ(source.textRecordCount(), 0);
+            } else {
+                EXPECT_EQ(out.writeBytes(taken.data(), static_cast<unsigned>(taken.size())), static_cast<int>(taken.size()));
+                source.dropTextRecords();
+                EXPECT_EQ(source.textRecordCount(), 0);
+            }
+            EXPECT_EQ(out.writeBytes(rest.data(), static_cast<unsigned>(rest.size())), static_cast<int>(rest.size()));
+        }
+        EXPECT_EQ(pdb.textLength(), head.size() + 5 + taken.size() + rest.size());
+        EXPECT_TRUE(pdb.compress());
+        return withoutDates(writeDoc(pdb));
+    };
+    EXPECT_EQ(file(true), file(false));
+}
+
 // Decompressing on a pool gives the text back; one malformed record among
 // many fails the whole database. The text is long enough for several tasks.
 TEST(DocPDB, PoolDecompressesAndFindsABadRecord) {
