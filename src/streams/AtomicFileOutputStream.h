@@ -82,6 +82,8 @@ private:
     void fail(int number);
 
     int fd = -1;
+    int folderFd = -1;         // the destination's folder while a temporary file is open
+    bool folderSyncable = false;  // folderFd can be synced (it is not only a handle for names)
     bool unnamed = false;      // O_TMPFILE: no name until commit
     bool direct = false;       // writing the destination itself
     bool failed = false;
