@@ -317,7 +317,21 @@ int runBatch(char** files, int count, RtfToDocOptions options, RtfJob job, std::
     const auto n = static_cast<std::size_t>(count > 0 ? count : 0);
     BatchRun run(files, n, options, job, out, err);
     const auto threads = static_cast<unsigned>(std::min<std::size_t>(pool.size(), n));
-    runBatchThread(run, 0, std::max(threads, 1u));
+    {
+        // Each folder of the batch is synced once, after its last rename.
+        struct FolderSyncs {
+            explicit FolderSyncs(bool several) : several(several) {
+                if (several) AtomicFileOutputStream::deferFolderSyncs();
+            }
+            ~FolderSyncs() {
+                if (several) AtomicFileOutputStream::syncDeferredFolders();
+            }
+            FolderSyncs(const FolderSyncs&) = delete;
+            FolderSyncs& operator=(const FolderSyncs&) = delete;
+            const bool several;
+        } syncs(n > 1);
+        runBatchThread(run, 0, std::max(threads, 1u));
+    }
     run.printDone();
     return run.succeeded() ? 0 : 1;
 }

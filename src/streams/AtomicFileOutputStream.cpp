@@ -13,6 +13,7 @@
 #include <atomic>
 #include <mutex>
 #include <random>
+#include <utility>
 
 namespace vel {
 
@@ -180,7 +181,48 @@ void unregisterTemporary(int slot) {
     }
 }
 
+// Folders whose sync waits for syncDeferredFolders(): their names and open
+// descriptors, while deferring.
+std::mutex deferredLock;
+bool deferring = false;
+std::vector<std::pair<std::string, int>> deferredFolders;
+
+// Takes the sync of folder (descriptor fd, then owned here) when deferring;
+// false when the caller must sync it itself.
+bool deferFolderSync(const std::string& folder, int fd) {
+    std::lock_guard<std::mutex> lock(deferredLock);
+    if (!deferring) return false;
+    for (const auto& pending : deferredFolders) {
+        if (pending.first == folder) {
+            // Synced later than this rename: it covers it.
+            (void)::close(fd);
+            return true;
+        }
+    }
+    if (deferredFolders.size() >= AtomicFileOutputStream::kMaxDeferredFolders) return false;
+    deferredFolders.emplace_back(folder, fd);
+    return true;
+}
+
 }  // namespace
+
+void AtomicFileOutputStream::deferFolderSyncs() {
+    std::lock_guard<std::mutex> lock(deferredLock);
+    deferring = true;
+}
+
+void AtomicFileOutputStream::syncDeferredFolders() {
+    std::vector<std::pair<std::string, int>> folders;
+    {
+        std::lock_guard<std::mutex> lock(deferredLock);
+        deferring = false;
+        folders.swap(deferredFolders);
+    }
+    for (const auto& folder : folders) {
+        (void)::fsync(folder.second);
+        (void)::close(folder.second);
+    }
+}
 
 AtomicFileOutputStream::~AtomicFileOutputStream() { discard(); }
 
@@ -491,7 +533,13 @@ bool AtomicFileOutputStream::commit() {
         }
     }
     // The rename itself reaches the disk with the folder.
-    if (folderSyncable) (void)::fsync(folderFd);
+    if (folderSyncable) {
+        if (deferFolderSync(folder, folderFd)) {
+            folderFd = -1;
+        } else {
+            (void)::fsync(folderFd);
+        }
+    }
     discard();
     return true;
 }

@@ -67,6 +67,15 @@ public:
     // Drops the temporary file; the destination stays as it was.
     void discard();
 
+    // Until syncDeferredFolders(), a commit on any thread leaves the sync of
+    // its folder (which makes the rename itself last) to that call, which syncs
+    // each folder once: a batch of files in one folder waits for the disk once
+    // for the folder instead of once per file. Each file is still synced before
+    // its rename. Past kMaxDeferredFolders folders, a commit syncs its own.
+    static constexpr std::size_t kMaxDeferredFolders = 16;
+    static void deferFolderSyncs();
+    static void syncDeferredFolders();
+
     // True once any write has failed.
     bool hadError() const { return failed; }
     // The errno of the first failure, 0 when none.
