@@ -281,29 +281,62 @@ private:
     bool ok = true;
 };
 
-// Thread index of a batch of size threads, the caller being 0: starts the
-// threads 2 x index + 1 and + 2, works, and joins them. Starting a thread
-// takes tens of microseconds; begun from several threads at once, all are
-// running after a few such steps. A thread that cannot be started leaves its
-// files to the others.
-void runBatchThread(BatchRun& run, unsigned index, unsigned threads) {
+// Thread index of a team of size threads, the caller being 0: starts the
+// threads 2 x index + 1 and + 2, runs work.work(index == 0), and joins them.
+// Starting a thread takes tens of microseconds; begun from several threads at
+// once, all are running after a few such steps. A thread that cannot be
+// started leaves its share to the others, which take work as they go.
+template <class Work>
+void runTeamThread(Work& work, unsigned index, unsigned threads) {
     std::thread children[2];
     for (unsigned c = 0; c < 2; ++c) {
         const unsigned child = 2 * index + 1 + c;
         if (child >= threads) break;
 #if defined(__cpp_exceptions)
         try {
-            children[c] = std::thread([&run, child, threads] { runBatchThread(run, child, threads); });
+            children[c] = std::thread([&work, child, threads] { runTeamThread(work, child, threads); });
         } catch (const std::exception&) {
         }
 #else
-        children[c] = std::thread([&run, child, threads] { runBatchThread(run, child, threads); });
+        children[c] = std::thread([&work, child, threads] { runTeamThread(work, child, threads); });
 #endif
     }
-    run.work(index == 0);
+    work.work(index == 0);
     for (std::thread& child : children) {
         if (child.joinable()) child.join();
     }
+}
+
+// Whether every file named is RTF inside ("-", standard input, never is),
+// the files shared by a team as a batch shares them.
+class RtfCheck {
+public:
+    RtfCheck(char** files, std::size_t count) : files(files), count(count) {}
+    void work(bool /*first*/) {
+        for (std::size_t k; allRtf.load(std::memory_order_relaxed) &&
+                            (k = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
+            if (isStandardStream(files[k]) || !isRtfFile(files[k])) allRtf.store(false, std::memory_order_relaxed);
+        }
+    }
+    bool passed() const { return allRtf.load(std::memory_order_relaxed); }
+
+private:
+    char** const files;
+    const std::size_t count;
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> allRtf{true};
+};
+
+// Files below this many are checked by the caller alone: starting threads
+// would cost more.
+constexpr int kFilesPerCheckThread = 64;
+
+bool allRtfFiles(char** files, int count, unsigned threads) {
+    const auto n = static_cast<std::size_t>(count > 0 ? count : 0);
+    RtfCheck check(files, n);
+    const unsigned team = std::clamp(static_cast<unsigned>(count / kFilesPerCheckThread), 1u, threads);
+    runTeamThread(check, 0, team);
+    return check.passed();
 }
 
 // Converts each file to a document beside it and goes on past failures: each
@@ -330,7 +363,7 @@ int runBatch(char** files, int count, RtfToDocOptions options, RtfJob job, std::
             FolderSyncs& operator=(const FolderSyncs&) = delete;
             const bool several;
         } syncs(n > 1);
-        runBatchThread(run, 0, std::max(threads, 1u));
+        runTeamThread(run, 0, std::max(threads, 1u));
     }
     run.printDone();
     return run.succeeded() ? 0 : 1;
@@ -495,10 +528,10 @@ int runCommandLine(int argc, char** argv, const JobTable& jobs, std::FILE* out, 
             break;
         case Mode::RtfToDoc: {
             if (batch) return runBatch(argv + first, fileCount, options, rtfJob, out, err, pool);
-            bool allRtf = true;
             // "-" is standard input, never a file that happens to be named so.
-            for (int i = first; i < argc && allRtf; ++i) allRtf = !isStandardStream(argv[i]) && isRtfFile(argv[i]);
-            if (allRtf) return runBatch(argv + first, fileCount, options, rtfJob, out, err, pool);
+            if (allRtfFiles(argv + first, fileCount, pool.size())) {
+                return runBatch(argv + first, fileCount, options, rtfJob, out, err, pool);
+            }
             if (fileCount != 3) return usage(out, program);
             const std::string title = palmTitle(argv[first + 2]);
             options.input = argv[first];
