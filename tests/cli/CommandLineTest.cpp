@@ -466,6 +466,36 @@ TEST(Velconv, BatchOfManyIsEachFileAlone) {
     }
 }
 
+// Without --batch, many files are checked on several threads: one that is not
+// RTF inside, or "-", makes the call a usage error before any is converted.
+TEST(CommandLineBatch, ManyFilesAreABatchOnlyWhenEveryOneIsRtf) {
+    test::TempDir dir;
+    std::vector<std::string> files;
+    for (int i = 0; i < 300; ++i) {
+        files.push_back(dir.file("r" + std::to_string(i) + ".rtf"));
+        test::writeFile(files.back(), "{\\rtf1 x}");
+    }
+    failCode = 0;
+    std::vector<std::string> args{"prog", "--jobs", "4"};
+    args.insert(args.end(), files.begin(), files.end());
+    RunResult all = runProgram(args);
+    EXPECT_EQ(all.status, 0);
+    EXPECT_EQ(calls.size(), 300u);
+    for (const char* odd : {"not RTF", "-"}) {
+        std::vector<std::string> some = args;
+        if (std::string(odd) == "-") {
+            some[3 + 211] = "-";
+        } else {
+            test::writeFile(files[211], odd);
+        }
+        RunResult r = runProgram(some);
+        EXPECT_EQ(r.status, 1) << odd;
+        EXPECT_EQ(r.output, kUsage) << odd;
+        EXPECT_TRUE(calls.empty()) << odd;
+        test::writeFile(files[211], "{\\rtf1 x}");
+    }
+}
+
 #if defined(__cpp_exceptions)
 // A job that throws fails its own file only: named in its place, status 4,
 // the other files converted.
