@@ -238,7 +238,8 @@ void DocToRtf(benchmark::State& state) {
 BENCHMARK(DocToRtf)->ArgNames({"rich", "threads"})->Args({1, 1})->Args({1, 0})->Args({0, 1})->Args({0, 0})
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A thousand small RTF files of a few formatted paragraphs each.
+// A thousand small RTF files of a few formatted paragraphs each; bench/gen_batch.py
+// writes the same files, for timing the program as a whole process.
 const std::vector<std::string>& smallFiles() {
     static std::vector<std::string> files;
     if (!files.empty()) return files;

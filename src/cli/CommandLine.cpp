@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <exception>
+#include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <thread>
 #include <vector>
 
 #if defined(__GLIBC__)
@@ -124,13 +130,22 @@ bool endsWithRtf(std::string_view path) {
     return true;
 }
 
-// Up to n first bytes of the file; none when it cannot be opened.
+// Up to n first bytes of the file; none when it cannot be opened. Read with
+// the system's calls: a stdio stream would take a lock of the whole process
+// to open and close, which the threads of a batch would share.
 std::string firstBytes(const char* path, std::size_t n) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
     std::string bytes(n, '\0');
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return {};
-    bytes.resize(std::fread(bytes.data(), 1, n, file));
-    std::fclose(file);
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::read(fd, bytes.data() + got, n - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    ::close(fd);
+    bytes.resize(got);
     return bytes;
 }
 
@@ -173,6 +188,7 @@ void printReport(std::FILE* err, const JobReport& report) {
 struct BatchResult {
     ExitCode code = ExitCode::Ok;
     JobReport report;
+    std::atomic<bool> done{false};  // set once code and report are final
 };
 
 // The job that converts an RTF file: to a document or to a PalmDOC.
@@ -202,34 +218,155 @@ void convertInBatch(const char* file, RtfToDocOptions options, RtfJob job, Batch
     }
 }
 
+// The same, where a job that throws (memory running out) fails its file
+// alone: what it wrote was never committed, and the other files go on.
+void convertGuarded(const char* file, const RtfToDocOptions& options, RtfJob job, BatchResult& result) {
+#if defined(__cpp_exceptions)
+    try {
+        convertInBatch(file, options, job, result);
+    } catch (const std::bad_alloc&) {
+        result.code = result.report.fail(ExitCode::WriteFailed, file, "out of memory; nothing written for it");
+    } catch (...) {
+        result.code = result.report.fail(ExitCode::WriteFailed, file, "the conversion failed; nothing written for it");
+    }
+#else
+    convertInBatch(file, options, job, result);
+#endif
+}
+
+// The files of one batch call. Each thread of the batch takes the next file
+// no thread has taken and converts it whole; the first thread also prints,
+// between its own files, the results that are done in input order.
+class BatchRun {
+public:
+    BatchRun(char** files, std::size_t count, const RtfToDocOptions& options, RtfJob job, std::FILE* out,
+             std::FILE* err)
+        : files(files), count(count), options(options), job(job), out(out), err(err),
+          results(new BatchResult[count]) {}
+
+    // Converts files until none is left; the printer prints as it goes.
+    void work(bool printer) {
+        for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
+            convertGuarded(files[k], options, job, results[k]);
+            results[k].done.store(true, std::memory_order_release);
+            if (printer) printDone();
+        }
+    }
+
+    // Prints each result that is done, in input order, up to the first that
+    // is not; after every thread has ended, all of them.
+    void printDone() {
+        for (; printed < count && results[printed].done.load(std::memory_order_acquire); ++printed) {
+            const BatchResult& result = results[printed];
+            if (result.code != ExitCode::Ok) {
+                std::fprintf(out, "Error processing file %s (%d)\n", files[printed], exitStatus(result.code));
+                ok = false;
+            }
+            printReport(err, result.report);
+        }
+    }
+
+    bool succeeded() const { return ok; }
+
+private:
+    char** const files;
+    const std::size_t count;
+    const RtfToDocOptions& options;
+    const RtfJob job;
+    std::FILE* const out;
+    std::FILE* const err;
+    std::unique_ptr<BatchResult[]> results;
+    std::atomic<std::size_t> next{0};  // the first file no thread has taken
+    std::size_t printed = 0;            // the printer's: files printed so far
+    bool ok = true;
+};
+
+// Thread index of a team of size threads, the caller being 0: starts the
+// threads 2 x index + 1 and + 2, runs work.work(index == 0), and joins them.
+// Starting a thread takes tens of microseconds; begun from several threads at
+// once, all are running after a few such steps. A thread that cannot be
+// started leaves its share to the others, which take work as they go.
+template <class Work>
+void runTeamThread(Work& work, unsigned index, unsigned threads) {
+    std::thread children[2];
+    for (unsigned c = 0; c < 2; ++c) {
+        const unsigned child = 2 * index + 1 + c;
+        if (child >= threads) break;
+#if defined(__cpp_exceptions)
+        try {
+            children[c] = std::thread([&work, child, threads] { runTeamThread(work, child, threads); });
+        } catch (const std::exception&) {
+        }
+#else
+        children[c] = std::thread([&work, child, threads] { runTeamThread(work, child, threads); });
+#endif
+    }
+    work.work(index == 0);
+    for (std::thread& child : children) {
+        if (child.joinable()) child.join();
+    }
+}
+
+// Whether every file named is RTF inside ("-", standard input, never is),
+// the files shared by a team as a batch shares them.
+class RtfCheck {
+public:
+    RtfCheck(char** files, std::size_t count) : files(files), count(count) {}
+    void work(bool /*first*/) {
+        for (std::size_t k; allRtf.load(std::memory_order_relaxed) &&
+                            (k = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
+            if (isStandardStream(files[k]) || !isRtfFile(files[k])) allRtf.store(false, std::memory_order_relaxed);
+        }
+    }
+    bool passed() const { return allRtf.load(std::memory_order_relaxed); }
+
+private:
+    char** const files;
+    const std::size_t count;
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> allRtf{true};
+};
+
+// Files below this many are checked by the caller alone: starting threads
+// would cost more.
+constexpr int kFilesPerCheckThread = 64;
+
+bool allRtfFiles(char** files, int count, unsigned threads) {
+    const auto n = static_cast<std::size_t>(count > 0 ? count : 0);
+    RtfCheck check(files, n);
+    const unsigned team = std::clamp(static_cast<unsigned>(count / kFilesPerCheckThread), 1u, threads);
+    runTeamThread(check, 0, team);
+    return check.passed();
+}
+
 // Converts each file to a document beside it and goes on past failures: each
-// one is named on out (the line scripts read) and, with what went wrong, on err.
-// Files are converted on the pool, a few ahead of the one being printed, and
-// reported in the order given. A lone file has the pool to itself.
+// one is named on out (the line scripts read) and, with what went wrong, on
+// err, in the order given. A file is converted whole by one thread, up to as
+// many at once as the pool has threads (--jobs); no thread is started for
+// one. A lone file has the pool to itself.
 int runBatch(char** files, int count, RtfToDocOptions options, RtfJob job, std::FILE* out,
              std::FILE* err, WorkerPool& pool) {
     options.pool = count == 1 ? &pool : nullptr;
     const auto n = static_cast<std::size_t>(count > 0 ? count : 0);
-    std::unique_ptr<BatchResult[]> results(new BatchResult[n]);
-    std::unique_ptr<WorkerPool::Group[]> done(new WorkerPool::Group[n]);
-    // One thread converts each file just before printing it.
-    const std::size_t window = pool.size() == 1 ? 1 : WorkerPool::kQueuedPerThread * pool.size();
-    std::size_t submitted = 0;
-    bool ok = true;
-    for (std::size_t i = 0; i < n; ++i) {
-        for (; submitted < n && submitted < i + window; ++submitted) {
-            const std::size_t k = submitted;
-            pool.submit(done[k], [&, k] { convertInBatch(files[k], options, job, results[k]); });
-        }
-        pool.wait(done[i]);
-        const BatchResult& result = results[i];
-        if (result.code != ExitCode::Ok) {
-            std::fprintf(out, "Error processing file %s (%d)\n", files[i], exitStatus(result.code));
-            ok = false;
-        }
-        printReport(err, result.report);
+    BatchRun run(files, n, options, job, out, err);
+    const auto threads = static_cast<unsigned>(std::min<std::size_t>(pool.size(), n));
+    {
+        // Each folder of the batch is synced once, after its last rename.
+        struct FolderSyncs {
+            explicit FolderSyncs(bool several) : several(several) {
+                if (several) AtomicFileOutputStream::deferFolderSyncs();
+            }
+            ~FolderSyncs() {
+                if (several) AtomicFileOutputStream::syncDeferredFolders();
+            }
+            FolderSyncs(const FolderSyncs&) = delete;
+            FolderSyncs& operator=(const FolderSyncs&) = delete;
+            const bool several;
+        } syncs(n > 1);
+        runTeamThread(run, 0, std::max(threads, 1u));
     }
-    return ok ? 0 : 1;
+    run.printDone();
+    return run.succeeded() ? 0 : 1;
 }
 
 }  // namespace
@@ -391,10 +528,10 @@ int runCommandLine(int argc, char** argv, const JobTable& jobs, std::FILE* out, 
             break;
         case Mode::RtfToDoc: {
             if (batch) return runBatch(argv + first, fileCount, options, rtfJob, out, err, pool);
-            bool allRtf = true;
             // "-" is standard input, never a file that happens to be named so.
-            for (int i = first; i < argc && allRtf; ++i) allRtf = !isStandardStream(argv[i]) && isRtfFile(argv[i]);
-            if (allRtf) return runBatch(argv + first, fileCount, options, rtfJob, out, err, pool);
+            if (allRtfFiles(argv + first, fileCount, pool.size())) {
+                return runBatch(argv + first, fileCount, options, rtfJob, out, err, pool);
+            }
             if (fileCount != 3) return usage(out, program);
             const std::string title = palmTitle(argv[first + 2]);
             options.input = argv[first];

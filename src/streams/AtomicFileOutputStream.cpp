@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <atomic>
+#include <mutex>
 #include <random>
+#include <utility>
 
 namespace vel {
 
@@ -33,12 +35,38 @@ std::string nameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A fresh hidden name beside the destination for the temporary file.
-std::string temporaryName(const std::string& folder, const std::string& name) {
+// A fresh hidden name for the temporary file of the destination called name,
+// in the same folder. The device is shared by the threads that write files.
+std::string temporaryName(const std::string& name) {
+    static std::mutex guard;
     static std::random_device random;
+    unsigned value = 0;
+    {
+        std::lock_guard<std::mutex> lock(guard);
+        value = static_cast<unsigned>(random());
+    }
     char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
-    return folder + "/." + name + ".velconv-" + suffix;
+    std::snprintf(suffix, sizeof suffix, "%08x", value);
+    return "." + name + ".velconv-" + suffix;
+}
+
+// Whether an unnamed file can be named: through /proc (checked at the first
+// open, which falls back to a named temporary file without it), and directly
+// from its descriptor (AT_EMPTY_PATH, which needs a privilege; refused once,
+// it is not tried again). Process-wide, as neither changes while it runs.
+std::atomic<bool> procSeen{false};
+std::atomic<bool> emptyPathRefused{false};
+
+// Gives the unnamed file fd the name name in the folder at; false with errno
+// set (EEXIST when the name is taken).
+bool linkUnnamed(int fd, int at, const std::string& name) {
+    if (!emptyPathRefused.load(std::memory_order_relaxed)) {
+        if (::linkat(fd, "", at, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+        if (errno != ENOENT && errno != EPERM && errno != EINVAL) return false;
+        emptyPathRefused.store(true, std::memory_order_relaxed);
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), at, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 // The last name of a chain of symbolic links that ends in nothing: where a
@@ -153,7 +181,48 @@ void unregisterTemporary(int slot) {
     }
 }
 
+// Folders whose sync waits for syncDeferredFolders(): their names and open
+// descriptors, while deferring.
+std::mutex deferredLock;
+bool deferring = false;
+std::vector<std::pair<std::string, int>> deferredFolders;
+
+// Takes the sync of folder (descriptor fd, then owned here) when deferring;
+// false when the caller must sync it itself.
+bool deferFolderSync(const std::string& folder, int fd) {
+    std::lock_guard<std::mutex> lock(deferredLock);
+    if (!deferring) return false;
+    for (const auto& pending : deferredFolders) {
+        if (pending.first == folder) {
+            // Synced later than this rename: it covers it.
+            (void)::close(fd);
+            return true;
+        }
+    }
+    if (deferredFolders.size() >= AtomicFileOutputStream::kMaxDeferredFolders) return false;
+    deferredFolders.emplace_back(folder, fd);
+    return true;
+}
+
 }  // namespace
+
+void AtomicFileOutputStream::deferFolderSyncs() {
+    std::lock_guard<std::mutex> lock(deferredLock);
+    deferring = true;
+}
+
+void AtomicFileOutputStream::syncDeferredFolders() {
+    std::vector<std::pair<std::string, int>> folders;
+    {
+        std::lock_guard<std::mutex> lock(deferredLock);
+        deferring = false;
+        folders.swap(deferredFolders);
+    }
+    for (const auto& folder : folders) {
+        (void)::fsync(folder.second);
+        (void)::close(folder.second);
+    }
+}
 
 AtomicFileOutputStream::~AtomicFileOutputStream() { discard(); }
 
@@ -240,17 +309,26 @@ OutputOpen AtomicFileOutputStream::open(const char* path, LinkPolicy links, bool
     }
 
     folder = folderOf(destination);
+    // The folder is held open: the temporary file is made, named and renamed
+    // relative to it, and it is synced after the rename. One that cannot be
+    // read is still held for the names (its sync is skipped, as it cannot be
+    // opened for one).
+    folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    folderSyncable = folderFd >= 0;
+    if (folderFd < 0) folderFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     // A replaced file's bits are set before any byte is written: a private
     // file never lies readable to others beside it.
     const mode_t createMode = exists ? S_IRUSR | S_IWUSR : 0666;
 #ifdef O_TMPFILE
     if (allowUnnamed) {
-        fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode);
+        fd = folderFd >= 0 ? ::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode)
+                           : ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode);
         if (fd >= 0) {
-            // Naming the file at commit goes through /proc; without it, use a named one.
+            // Naming the file at commit may go through /proc; without it, use a named one.
             struct stat proc;
             std::string self = "/proc/self/fd/" + std::to_string(fd);
-            if (::lstat(self.c_str(), &proc) == 0) {
+            if (procSeen.load(std::memory_order_relaxed) || ::lstat(self.c_str(), &proc) == 0) {
+                procSeen.store(true, std::memory_order_relaxed);
                 unnamed = true;
             } else {
                 ::close(fd);
@@ -267,7 +345,7 @@ OutputOpen AtomicFileOutputStream::open(const char* path, LinkPolicy links, bool
     if (fd < 0) {
         const std::string name = nameOf(destination);
         for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
-            std::string candidate = temporaryName(folder, name);
+            std::string candidate = folder + "/" + temporaryName(name);
             fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                         createMode);
             if (fd >= 0) {
@@ -371,32 +449,46 @@ bool AtomicFileOutputStream::close() {
     return true;
 }
 
-// Gives the unnamed file a fresh name in the destination's folder, then
-// renames it over the destination. The name exists only between the two calls.
+// Names the unnamed file as the destination. A destination that does not
+// exist gets the name at once; one that does is replaced by a rename from a
+// fresh name, which exists only between the two calls. The file replaced is
+// held open across the rename, so that it is removed at the close after it
+// rather than inside the rename, while the folder is locked against the other
+// threads naming files there.
 bool AtomicFileOutputStream::linkAndRename() {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    const std::string name = nameOf(target);
+    const int at = folderFd >= 0 ? folderFd : AT_FDCWD;
+    const std::string name = folderFd >= 0 ? nameOf(target) : target;
+    const int replaced = ::openat(at, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (replaced < 0) {
+        if (errno == ENOENT) {
+            if (linkUnnamed(fd, at, name)) return true;
+            if (errno != EEXIST) {
+                fail(errno);
+                return false;
+            }
+        }
+        // Appeared meanwhile, or cannot be held: replaced by the rename.
+    }
+    std::string candidate;
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        std::string candidate = temporaryName(folder, name);
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            temporary = candidate;
+        candidate = temporaryName(nameOf(target));
+        if (linkUnnamed(fd, at, folderFd >= 0 ? candidate : folder + "/" + candidate)) {
+            temporary = folder + "/" + candidate;
             break;
         }
-        if (errno != EEXIST) {
-            fail(errno);
-            return false;
-        }
+        if (errno != EEXIST) break;
     }
+    bool renamed = false;
     if (temporary.empty()) {
-        fail(EEXIST);
-        return false;
+        fail(errno == 0 ? EEXIST : errno);
+    } else if (::renameat(at, folderFd >= 0 ? candidate.c_str() : temporary.c_str(), at, name.c_str()) != 0) {
+        fail(errno);  // discard removes the name
+    } else {
+        temporary.clear();
+        renamed = true;
     }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        fail(errno);
-        return false;  // discard removes the name
-    }
-    temporary.clear();
-    return true;
+    if (replaced >= 0) (void)::close(replaced);
+    return renamed;
 }
 
 bool AtomicFileOutputStream::commit() {
@@ -441,10 +533,12 @@ bool AtomicFileOutputStream::commit() {
         }
     }
     // The rename itself reaches the disk with the folder.
-    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        (void)::fsync(dir);
-        (void)::close(dir);
+    if (folderSyncable) {
+        if (deferFolderSync(folder, folderFd)) {
+            folderFd = -1;
+        } else {
+            (void)::fsync(folderFd);
+        }
     }
     discard();
     return true;
@@ -454,6 +548,9 @@ void AtomicFileOutputStream::discard() {
     if (fd >= 0) (void)::close(fd);
     fd = -1;
     if (!temporary.empty()) (void)::unlink(temporary.c_str());
+    if (folderFd >= 0) (void)::close(folderFd);
+    folderFd = -1;
+    folderSyncable = false;
     temporary.clear();
     unregisterTemporary(cleanupSlot);
     cleanupSlot = -1;

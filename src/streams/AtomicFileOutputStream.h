@@ -67,6 +67,15 @@ public:
     // Drops the temporary file; the destination stays as it was.
     void discard();
 
+    // Until syncDeferredFolders(), a commit on any thread leaves the sync of
+    // its folder (which makes the rename itself last) to that call, which syncs
+    // each folder once: a batch of files in one folder waits for the disk once
+    // for the folder instead of once per file. Each file is still synced before
+    // its rename. Past kMaxDeferredFolders folders, a commit syncs its own.
+    static constexpr std::size_t kMaxDeferredFolders = 16;
+    static void deferFolderSyncs();
+    static void syncDeferredFolders();
+
     // True once any write has failed.
     bool hadError() const { return failed; }
     // The errno of the first failure, 0 when none.
@@ -82,6 +91,8 @@ private:
     void fail(int number);
 
     int fd = -1;
+    int folderFd = -1;         // the destination's folder while a temporary file is open
+    bool folderSyncable = false;  // folderFd can be synced (it is not only a handle for names)
     bool unnamed = false;      // O_TMPFILE: no name until commit
     bool direct = false;       // writing the destination itself
     bool failed = false;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <sys/wait.h>
 #include <string>
 #include <vector>
@@ -414,6 +416,115 @@ TEST(Velconv, BatchOnAPoolReportsInInputOrder) {
     EXPECT_LT(one[2].find(files[1] + ":"), one[2].find(files[3] + ":"));
     for (int round = 0; round < 3; ++round) EXPECT_EQ(run("8"), one);
 }
+
+// The files of a batch are taken by the threads one at a time: a failure in
+// the middle of 200 is named where it lies, and every document is the one a
+// call for that file alone writes.
+TEST(Velconv, BatchOfManyIsEachFileAlone) {
+    test::TempDir dir;
+    std::vector<std::string> files;
+    for (int i = 0; i < 200; ++i) {
+        files.push_back(dir.file("n" + std::to_string(i) + ".rtf"));
+        test::writeFile(files.back(), i == 117 ? "no RTF here"
+                                               : "{\\rtf1\\ansi N" + std::to_string(i) + " {\\i " +
+                                                     std::string(static_cast<std::size_t>(i * 37 % 5000), 'w') + "}\\par}");
+    }
+    auto run = [](std::vector<std::string> args) {
+        args.insert(args.begin(), "prog");
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::FILE* out = std::tmpfile();
+        std::FILE* err = std::tmpfile();
+        const int status = runCommandLine(static_cast<int>(args.size()), argv.data(), defaultJobs(), out, err);
+        return RunResult{status, readBack(out), readBack(err)};
+    };
+    auto document = [&](int i) {
+        std::string doc = test::readFile(dir.file("n" + std::to_string(i) + ".pdb"));
+        if (doc.size() > 44) std::fill(doc.begin() + 36, doc.begin() + 44, '\0');  // the dates
+        return doc;
+    };
+    std::vector<std::string> alone;
+    for (int i = 0; i < 200; ++i) {
+        if (i == 117) continue;
+        const std::string n = "n" + std::to_string(i);
+        ASSERT_EQ(run({"--jobs", "1", files[static_cast<std::size_t>(i)], dir.file(n + ".pdb"), n}).status, 0);
+        alone.push_back(document(i));
+    }
+    std::vector<std::string> args{"--jobs", "7", "--batch"};
+    args.insert(args.end(), files.begin(), files.end());
+    const RunResult batch = run(args);
+    EXPECT_EQ(batch.status, 1);
+    EXPECT_EQ(batch.output, "Error processing file " + files[117] + " (1)\n");
+    EXPECT_EQ(batch.errors.rfind("velconv: " + files[117] + ": ", 0), 0u) << batch.errors;
+    EXPECT_EQ(std::count(batch.errors.begin(), batch.errors.end(), '\n'), 1) << batch.errors;
+    std::size_t k = 0;
+    for (int i = 0; i < 200; ++i) {
+        if (i != 117) {
+            EXPECT_TRUE(document(i) == alone[k++]) << i;
+        }
+    }
+}
+
+// Without --batch, many files are checked on several threads: one that is not
+// RTF inside, or "-", makes the call a usage error before any is converted.
+TEST(CommandLineBatch, ManyFilesAreABatchOnlyWhenEveryOneIsRtf) {
+    test::TempDir dir;
+    std::vector<std::string> files;
+    for (int i = 0; i < 300; ++i) {
+        files.push_back(dir.file("r" + std::to_string(i) + ".rtf"));
+        test::writeFile(files.back(), "{\\rtf1 x}");
+    }
+    failCode = 0;
+    std::vector<std::string> args{"prog", "--jobs", "4"};
+    args.insert(args.end(), files.begin(), files.end());
+    RunResult all = runProgram(args);
+    EXPECT_EQ(all.status, 0);
+    EXPECT_EQ(calls.size(), 300u);
+    for (const char* odd : {"not RTF", "-"}) {
+        std::vector<std::string> some = args;
+        if (std::string(odd) == "-") {
+            some[3 + 211] = "-";
+        } else {
+            test::writeFile(files[211], odd);
+        }
+        RunResult r = runProgram(some);
+        EXPECT_EQ(r.status, 1) << odd;
+        EXPECT_EQ(r.output, kUsage) << odd;
+        EXPECT_TRUE(calls.empty()) << odd;
+        test::writeFile(files[211], "{\\rtf1 x}");
+    }
+}
+
+#if defined(__cpp_exceptions)
+// A job that throws fails its own file only: named in its place, status 4,
+// the other files converted.
+ExitCode throwingRtfToDoc(const RtfToDocOptions& o) {
+    const std::string input = o.input;
+    if (input.find("big") != std::string::npos) throw std::bad_alloc();
+    if (input.find("odd") != std::string::npos) throw std::runtime_error("odd");
+    return ExitCode::Ok;
+}
+
+TEST(CommandLineBatch, AJobThatThrowsFailsItsFileAlone) {
+    for (const char* jobs : {"1", "3"}) {
+        std::vector<std::string> args{"prog", "--jobs", jobs, "--batch", "a.rtf", "big.rtf", "b.rtf", "odd.rtf", "c.rtf"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::FILE* out = std::tmpfile();
+        std::FILE* err = std::tmpfile();
+        const int status = runCommandLine(static_cast<int>(args.size()), argv.data(),
+                                          JobTable{throwingRtfToDoc, fakeCompress, fakeDocToRtf, fakePalmDoc}, out, err);
+        EXPECT_EQ(status, 1) << jobs;
+        EXPECT_EQ(readBack(out), "Error processing file big.rtf (4)\nError processing file odd.rtf (4)\n") << jobs;
+        EXPECT_EQ(readBack(err),
+                  "velconv: big.rtf: out of memory; nothing written for it\n"
+                  "velconv: odd.rtf: the conversion failed; nothing written for it\n")
+            << jobs;
+    }
+}
+#endif
 
 TEST(Velconv, PrintsUsageWithProgramNameAsGiven) {
     test::TempDir dir;

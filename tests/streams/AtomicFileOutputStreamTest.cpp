@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -177,6 +178,39 @@ TEST(AtomicFileOutputStream, DestinationNames) {
         EXPECT_TRUE(fs::is_symlink(dir.file("link"))) << c.name;
         EXPECT_TRUE(fs::is_symlink(dir.file("dangling"))) << c.name;
     }
+}
+
+std::size_t openDescriptors() {
+    const fs::directory_iterator fds("/proc/self/fd");
+    return static_cast<std::size_t>(std::distance(fs::begin(fds), fs::end(fds)));
+}
+
+// Deferred folder syncs: every commit is in place at once, more folders than
+// are kept waiting sync their own, and the end leaves no descriptor open.
+TEST(AtomicFileOutputStream, DeferredFolderSyncsCommitAtOnceAndHoldNothingAfter) {
+    if (!fs::exists("/proc/self/fd")) GTEST_SKIP() << "no /proc/self/fd";
+    TempDir dir;
+    const std::size_t folders = AtomicFileOutputStream::kMaxDeferredFolders + 4;
+    for (std::size_t f = 0; f < folders; ++f) fs::create_directory(dir.path() / std::to_string(f));
+    const std::size_t before = openDescriptors();
+    AtomicFileOutputStream::deferFolderSyncs();
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t f = 0; f < folders; ++f) {
+            const std::string path = dir.file(std::to_string(f) + "/doc" + std::to_string(round));
+            AtomicFileOutputStream out;
+            ASSERT_EQ(out.open(path.c_str(), LinkPolicy::Refuse, round == 0), OutputOpen::Ok);
+            ASSERT_TRUE(write(out, path));
+            ASSERT_TRUE(out.commit());
+            EXPECT_EQ(readFile(path), path);
+        }
+    }
+    EXPECT_EQ(openDescriptors(), before + AtomicFileOutputStream::kMaxDeferredFolders);
+    AtomicFileOutputStream::syncDeferredFolders();
+    EXPECT_EQ(openDescriptors(), before);
+    AtomicFileOutputStream out;
+    ASSERT_EQ(out.open(dir.file("after").c_str(), LinkPolicy::Refuse), OutputOpen::Ok);
+    ASSERT_TRUE(out.commit());
+    EXPECT_EQ(openDescriptors(), before) << "no longer deferring";
 }
 
 TEST(AtomicFileOutputStream, DeviceIsWrittenDirectlyOrRefused) {

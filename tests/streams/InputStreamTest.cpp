@@ -108,6 +108,52 @@ TEST(FileInputStream, SizeKeepsPositionAndReadErrorIsNotEnd) {
     }
 }
 
+// Seeks inside the block read last move in it, others go to the file; bytes
+// given back come first, by get and by nextBlock alike, and a seek drops them.
+TEST(FileInputStream, SeeksAndGivenBackBytesKeepTheFilesOrder) {
+    TempDir dir;
+    std::string bytes(3 * FileInputStream::kFileBlockSize / 2, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+    writeFile(dir.file("f"), bytes);
+    auto at = [&](long i) { return static_cast<int>(static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)])); };
+    FileInputStream in;
+    ASSERT_TRUE(in.open(dir.file("f").c_str()));
+    EXPECT_EQ(in.get(), at(0));
+    EXPECT_EQ(in.get(), at(1));
+    const int other = at(1) ^ 0x55;
+    EXPECT_EQ(in.unget(other), other);
+    EXPECT_EQ(in.tell(), 1);
+    ASSERT_EQ(in.seek(1, 0), 0) << "inside the block";
+    EXPECT_EQ(in.get(), at(1)) << "the file's byte, not the one given back";
+    struct Seek {
+        int offset;
+        int origin;
+        long expected;  // the position after it; origin 1 counts from after the last row's get
+    };
+    const int size = static_cast<int>(bytes.size());
+    const Seek seeks[] = {{40000, 0, 40000}, {-39991, 1, 10}, {70000, 0, 70000}, {-1, 2, size - 1L},
+                          {-size, 2, 0L}, {65535, 0, 65535}, {1, 1, 65537}};
+    for (const Seek& s : seeks) {
+        ASSERT_EQ(in.seek(s.offset, s.origin), 0) << s.offset << " " << s.origin;
+        EXPECT_EQ(in.tell(), s.expected) << s.offset << " " << s.origin;
+        EXPECT_EQ(in.get(), at(s.expected)) << s.offset << " " << s.origin;
+    }
+    EXPECT_EQ(in.seek(-1, 0), -1);
+
+    ASSERT_EQ(in.seek(0, 0), 0);
+    EXPECT_EQ(in.unget('B'), 'B');
+    EXPECT_EQ(in.unget('A'), 'A');
+    const char* data = nullptr;
+    int length = 0;
+    ASSERT_EQ(in.nextBlock(&data, &length), 2);
+    EXPECT_EQ(std::string(data, 2), "AB");
+    std::string rest;
+    while (in.nextBlock(&data, &length) > 0) rest.append(data, static_cast<std::size_t>(length));
+    EXPECT_TRUE(rest == bytes);
+    EXPECT_TRUE(in.eof());
+    EXPECT_EQ(in.nextBlock(&data, &length), 0);
+}
+
 TEST(FileInputStream, MissingFileStaysClosedAndReadsAsEnd) {
     FileInputStream in;
     EXPECT_FALSE(in.open("no/such/file"));
