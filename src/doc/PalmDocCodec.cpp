@@ -421,13 +421,82 @@ std::size_t palmDocDecompress(std::span<const uint8_t> source, std::span<uint8_t
         bool handOff = false;
 #if defined(__SSE2__)
         // Block steps read 64 source bytes and up to 16 past them (a copy
-        // of plain bytes, the second byte of a match, a run's 8). A block is
-        // taken in segments that end at a run: the run's bytes say nothing
-        // of where the tokens start, so after it the starts are found again.
+        // of plain bytes, the second byte of a match, a run's 8). A run's
+        // bytes say nothing of where the tokens start: after one the starts
+        // are found again.
         constexpr std::size_t kBlockSlack = 81;
+        // A block gives at most 5 bytes a source byte (a match's 10 for 2)
+        // for 65 source bytes (with a match's second byte past them), and
+        // writes up to 16 past its output. With this much room left the
+        // block is taken whole; nearer the end in segments that end at a
+        // run, each bounded before it is taken.
+        constexpr std::size_t kRoomyOutput = 5 * 65 + 16;
         while (j >= 10 && n - i >= kBlockSlack && c - j >= 64) {
             const uint8_t* b = s + i;
             const BlockMasks m = classify(b);
+            if (c - j >= kRoomyOutput) {
+                // Far from the end of the output the block needs no bound:
+                // runs are taken among the other tokens, and after one the
+                // token starts are found again from the byte that follows it.
+                uint64_t starts = matchStarts(m.match);
+                uint64_t tokens = m.stop & ~(starts << 1);
+                std::size_t at = 0;
+                bool stop = false;
+                while (tokens != 0) {
+                    const auto q = static_cast<std::size_t>(std::countr_zero(tokens));
+                    tokens &= tokens - 1;
+                    copyPlain(d + j, b + at, q - at);
+                    j += q - at;
+                    const std::size_t t = b[q];
+                    if (((starts >> q) & 1) != 0) {
+                        uint16_t pair;
+                        std::memcpy(&pair, b + q, 2);
+                        if constexpr (std::endian::native == std::endian::little) {
+                            pair = static_cast<uint16_t>((pair << 8) | (pair >> 8));
+                        }
+                        const std::size_t x = pair;
+                        const std::size_t dist = (x >> 3) & 0x7FF;
+                        const std::size_t len = (x & 7) + 3;
+                        if (dist - 10 > j - 10) [[unlikely]] {
+                            if (dist == 0 || dist > j) {
+                                at = q;
+                                stop = true;
+                                break;
+                            }
+                            for (std::size_t k = 0; k < len; ++k) d[j + k] = d[j + k - dist];
+                        } else {
+                            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + j - dist));
+                            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + j), v);
+                        }
+                        j += len;
+                        at = q + 2;
+                    } else if (((m.run >> q) & 1) != 0) {
+                        std::memcpy(d + j, b + q + 1, 8);
+                        j += t;
+                        at = q + 1 + t;
+                        if (at >= 64) break;
+                        const uint64_t from = ~uint64_t{0} << at;
+                        starts = (matchStarts(m.match >> at) << at) & from;
+                        tokens = m.stop & ~(starts << 1) & from;
+                    } else {
+                        std::memcpy(d + j, kTokens.bytes[t].data(), 16);
+                        j += kTokens.length[t];
+                        at = q + 1;
+                    }
+                }
+                if (stop) {
+                    i += at;
+                    handOff = true;
+                    break;
+                }
+                if (at < 64) {
+                    copyPlain(d + j, b + at, 64 - at);
+                    j += 64 - at;
+                    at = 64;
+                }
+                i += at;
+                continue;
+            }
             std::size_t at = 0;  // block offset of the next byte not yet decoded
             bool stop = false;   // at a bad match, or the output bound
             for (;;) {
