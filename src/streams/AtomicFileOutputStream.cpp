@@ -116,24 +116,26 @@ private:
 };
 
 // Named temporary files that a termination signal removes before the process
-// ends, so that the named fallback too leaves nothing behind unless killed by
-// SIGKILL. Fixed slots, as a handler may not allocate; the program writes
-// from one thread.
-constexpr int kCleanupSlots = 4;
+// ends, so that neither the named fallback nor an unnamed file's short-lived
+// name leaves anything behind unless killed by SIGKILL. Several threads write
+// files at once (batch mode), and a process-wide signal may arrive on any of
+// them: the slots are shared, taken and given back under a lock, and read by
+// the handler without one. Fixed slots, as a handler may not allocate: two
+// files at a time for each of the most threads a run may have.
+constexpr int kCleanupSlots = 2 * 256 + 8;
 constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int kSignalCount = sizeof kTerminationSignals / sizeof kTerminationSignals[0];
 
-struct CleanupSlot {
-    volatile sig_atomic_t used = 0;
-    char path[PATH_MAX] = {};
-};
-CleanupSlot cleanupSlots[kCleanupSlots];
+volatile sig_atomic_t slotUsed[kCleanupSlots] = {};
+char slotPath[kCleanupSlots][PATH_MAX];
+int slotsInUse = 0;  // under slotLock
+std::mutex slotLock;
 struct sigaction previousActions[kSignalCount];
 bool handlerInstalled[kSignalCount] = {};
 
 extern "C" void removeTemporariesAndDie(int signalNumber) {
-    for (CleanupSlot& slot : cleanupSlots) {
-        if (slot.used != 0) (void)::unlink(slot.path);
+    for (int i = 0; i < kCleanupSlots; ++i) {
+        if (slotUsed[i] != 0) (void)::unlink(slotPath[i]);
     }
     // Ends the process as the signal would have: pending until the handler returns.
     (void)::signal(signalNumber, SIG_DFL);
@@ -144,17 +146,17 @@ extern "C" void removeTemporariesAndDie(int signalNumber) {
 // for signals whose action is the default: a program's own handling stays.
 int registerTemporary(const std::string& path) {
     if (path.size() >= PATH_MAX) return -1;
+    std::lock_guard<std::mutex> lock(slotLock);
     int free = -1;
-    bool any = false;
-    for (int i = 0; i < kCleanupSlots; ++i) {
-        if (cleanupSlots[i].used != 0) any = true;
-        else if (free < 0) free = i;
+    for (int i = 0; i < kCleanupSlots && free < 0; ++i) {
+        if (slotUsed[i] == 0) free = i;
     }
     if (free < 0) return -1;
-    std::memcpy(cleanupSlots[free].path, path.c_str(), path.size() + 1);
+    std::memcpy(slotPath[free], path.c_str(), path.size() + 1);
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    cleanupSlots[free].used = 1;
-    if (!any) {
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    slotUsed[free] = 1;
+    if (slotsInUse++ == 0) {
         for (int i = 0; i < kSignalCount; ++i) {
             struct sigaction current;
             if (::sigaction(kTerminationSignals[i], nullptr, &current) != 0) continue;
@@ -171,10 +173,9 @@ int registerTemporary(const std::string& path) {
 
 void unregisterTemporary(int slot) {
     if (slot < 0) return;
-    cleanupSlots[slot].used = 0;
-    for (const CleanupSlot& other : cleanupSlots) {
-        if (other.used != 0) return;
-    }
+    std::lock_guard<std::mutex> lock(slotLock);
+    slotUsed[slot] = 0;
+    if (--slotsInUse != 0) return;
     for (int i = 0; i < kSignalCount; ++i) {
         if (handlerInstalled[i]) (void)::sigaction(kTerminationSignals[i], &previousActions[i], nullptr);
         handlerInstalled[i] = false;
@@ -469,24 +470,35 @@ bool AtomicFileOutputStream::linkAndRename() {
         }
         // Appeared meanwhile, or cannot be held: replaced by the rename.
     }
+    // The name exists only until the rename; a termination signal taken on
+    // another thread meanwhile removes it (the signals are held on this one).
     std::string candidate;
+    int slot = -1;
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         candidate = temporaryName(nameOf(target));
+        slot = registerTemporary(folder + "/" + candidate);
         if (linkUnnamed(fd, at, folderFd >= 0 ? candidate : folder + "/" + candidate)) {
             temporary = folder + "/" + candidate;
             break;
         }
+        const int reason = errno;
+        unregisterTemporary(slot);
+        slot = -1;
+        errno = reason;
         if (errno != EEXIST) break;
     }
     bool renamed = false;
     if (temporary.empty()) {
         fail(errno == 0 ? EEXIST : errno);
     } else if (::renameat(at, folderFd >= 0 ? candidate.c_str() : temporary.c_str(), at, name.c_str()) != 0) {
-        fail(errno);  // discard removes the name
+        fail(errno);
+        (void)::unlink(temporary.c_str());
+        temporary.clear();
     } else {
         temporary.clear();
         renamed = true;
     }
+    unregisterTemporary(slot);
     if (replaced >= 0) (void)::close(replaced);
     return renamed;
 }
