@@ -67,6 +67,44 @@ std::string generatedRtf(const std::string& settings = "", const std::string& mi
     return rtf + "}";
 }
 
+// RTF of tables and notes in a row: hundreds of tables back to back (more
+// than the writer lets wait for their text), paragraphs of every length
+// between them so that tables fall on record boundaries, tables whose text
+// is cut, nested tables, \uN text in fonts of other code pages, footnotes
+// and annotations next to tables, and an input that ends inside a table.
+std::string tablesRtf(const std::string& header) {
+    std::string rtf = "{\\rtf1" + header +
+                      "{\\fonttbl{\\f0 Times;}{\\f1\\fcharset204 Cyr;}{\\f2\\fcharset161 Greek;}}"
+                      "{\\colortbl;\\red0\\green0\\blue255;}\\paperw11906\\f0 ";
+    auto table = [](int n, int cells, const std::string& cellText) {
+        std::string t = "\\trowd";
+        for (int c = 0; c < cells; ++c) t += "\\cellx" + std::to_string(1000 * (c + 1));
+        t += "\\pard\\intbl ";
+        for (int c = 0; c < cells; ++c) t += "{\\cf1 " + cellText + std::to_string(n) + "}\\cell ";
+        return t + "\\row\\pard ";
+    };
+    for (int n = 0; n < 900; ++n) {
+        // Runs of tables with nothing between them, then text of a length
+        // that moves the next table across the record boundaries.
+        if (n % 150 < 100) {
+            rtf += table(n, 1 + n % 4, n % 3 == 0 ? "\\f1\\u1044?\\u1046? " : "cell \\'e9 ");
+        } else {
+            rtf += "\\pard " + std::string(static_cast<std::size_t>(n * 37 % 5000), 'x') + "\\par ";
+            rtf += table(n, 2, "\\f2\\u937?");
+        }
+        if (n % 41 == 0) rtf += table(n, 300, std::string(40, 'w'));  // text beyond the kept length
+        if (n % 53 == 0) {
+            rtf += "\\trowd\\cellx3000\\pard\\intbl outer{\\*\\nesttableprops\\trowd\\cellx1000"
+                   "\\nestrow}in\\nestcell{\\nonesttables old}\\cell\\row\\pard ";
+        }
+        if (n % 29 == 0) rtf += "{\\super\\chftn{\\footnote\\pard note " + std::to_string(n) + "}}";
+        if (n % 31 == 0) rtf += "{\\*\\atnid AB}{\\*\\annotation\\pard remark " + std::to_string(n) + "}";
+        if (n % 7 == 0) rtf += "after\\par\n";
+    }
+    // The input ends inside a last table.
+    return rtf + "\\trowd\\cellx1000\\pard\\intbl cut\\cell";
+}
+
 class ParallelOutput : public testing::Test {
 protected:
     WorkerPool one{1};
@@ -152,6 +190,19 @@ TEST_F(ParallelOutput, ParagraphsReadAheadGiveTheBytesOfOneThread) {
         test::writeFile(input, generatedRtf(settings, midway));
         for (bool pictures : {false, true}) rtfToDoc(input, true, pictures);
     }
+}
+
+// Table texts are extracted on the pool while the RTF is read on; the writer
+// waits for each at its place, so the body and its records are unchanged.
+TEST_F(ParallelOutput, TablesAndNotesInARowGiveTheBytesOfOneThread) {
+    for (const char* header : {"\\ansi\\ansicpg1252", "\\mac", "\\ansi\\ansicpg1251"}) {
+        const std::string input = dir.file("tables" + std::to_string(runs) + ".rtf");
+        test::writeFile(input, tablesRtf(header));
+        for (bool compress : {true, false}) rtfToDoc(input, compress, false);
+    }
+    ASSERT_FALSE(documents.empty());
+    // Records enough for tables to fall at their boundaries.
+    ASSERT_GT(fs::file_size(documents[0]), 100000u);
 }
 
 }  // namespace
