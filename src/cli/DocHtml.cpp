@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/DocConverter.h"
+#include "cli/DocText.h"
 #include "doc/DocInputStream.h"
 #include "doc/DocPDB.h"
 #include "doc2rtf/BinParser.h"
@@ -709,17 +710,7 @@ std::string titleOf(DocPDB& database, const char* path) {
 
 int printDocumentHtml(const char* path, std::FILE* out, std::FILE* err) {
     DocPDB database("");
-    {
-        FileInputStream in;
-        if (!in.open(path)) {
-            std::fprintf(err, "%s: cannot open the file\n", path);
-            return 2;
-        }
-        if (!database.read(in) || in.hadError()) {
-            std::fprintf(err, "%s: not a readable document database\n", path);
-            return 3;
-        }
-    }
+    if (int read = readDocumentFile(path, database, err); read != 0) return read;
     PageOutput page(out);
     int status = 0;
     if (!database.decompress()) {

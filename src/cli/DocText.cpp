@@ -8,19 +8,22 @@
 
 namespace vel {
 
+int readDocumentFile(const char* path, DocPDB& database, std::FILE* err) {
+    FileInputStream in;
+    if (!in.open(path)) {
+        std::fprintf(err, "%s: cannot open the file\n", path);
+        return 2;
+    }
+    if (!database.read(in) || in.hadError()) {
+        std::fprintf(err, "%s: not a readable document database\n", path);
+        return 3;
+    }
+    return 0;
+}
+
 int printDocumentText(const char* path, std::FILE* out, std::FILE* err) {
     DocPDB database("");
-    {
-        FileInputStream in;
-        if (!in.open(path)) {
-            std::fprintf(err, "%s: cannot open the file\n", path);
-            return 2;
-        }
-        if (!database.read(in) || in.hadError()) {
-            std::fprintf(err, "%s: not a readable document database\n", path);
-            return 3;
-        }
-    }
+    if (int read = readDocumentFile(path, database, err); read != 0) return read;
     int status = 0;
     DocTextRenderer renderer;
     if (!database.decompress()) {
