@@ -511,7 +511,8 @@ int RTFToDocParser::handleStyleSheet(const RTFTokenKeyword& keyword) {
     // The style sheet is left out, and the rest of its group must not become
     // body text: it is dropped up to its closing brace.
     setParseError(kRtfOk);
-    if (depth < openDepth) return skipRestOfGroup(captureOpenGroups);
+    // The group itself and the groups still open inside it.
+    if (depth < openDepth) return skipNestedGroup(captureOpenGroups + 1);
     return kRtfOk;
 }
 
@@ -636,23 +637,6 @@ int RTFToDocParser::captureGroup(std::string_view opening, std::string& rtf,
         } else {
             rtf.push_back(static_cast<char>(mac ? macToAnsi(ch) : ch));
             if (raw != nullptr) raw->push_back(static_cast<char>(ch));
-        }
-    }
-}
-
-// Drops raw input up to the brace that closes the group, openGroups groups
-// deeper than it; the parser's own state already left that group.
-int RTFToDocParser::skipRestOfGroup(int openGroups) {
-    int open = openGroups;
-    for (;;) {
-        int ch = input.get();
-        if (ch == -1) return kRtfEndOfInput;
-        if (ch == '\\') {
-            if (input.get() == -1) return kRtfEndOfInput;
-        } else if (ch == '{') {
-            ++open;
-        } else if (ch == '}' && --open < 0) {
-            return kRtfOk;
         }
     }
 }

@@ -130,9 +130,6 @@ private:
 
     int readFontEntry();
     int skipColorWord();
-    // Drops raw input up to the brace that closes the current group, which
-    // the parser's state already left; openGroups groups are open inside it.
-    int skipRestOfGroup(int openGroups);
     // The rest of the current group as RTF with the document's numbers;
     // `opening` is the control word that opened it (or a "\*\word" form).
     // Text bytes of a Mac document are converted to Windows-1252; when

@@ -533,8 +533,7 @@ bool RTFParser::extractPictureId(std::string_view pictureRtf, char* id) {
 
 // A group inside a font entry (an alternative name, a panose number): read to
 // its end and dropped. Escaped braces do not count.
-int RTFParser::skipNestedGroup() {
-    int open = 1;
+int RTFParser::skipNestedGroup(int open) {
     while (open > 0) {
         int ch = input.get();
         if (ch == -1) return kRtfEndOfInput;

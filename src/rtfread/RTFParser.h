@@ -311,8 +311,10 @@ public:
     // document's name keeps its bytes, as a plain name does. kRtfTooLong beyond
     // maxLength bytes, kRtfEndOfInput without the ";".
     int readFontName(std::string& name, std::size_t maxLength);
-    // After the "{" of a group inside a font entry: reads it to its end, dropped.
-    int skipNestedGroup();
+    // After the "{" of a group inside a font entry: reads it to its end,
+    // dropped; with open above 1, the ends of that many groups. Raw input:
+    // escaped braces do not count.
+    int skipNestedGroup(int open = 1);
     // For RTF taken from a Mac document: its text is read as Mac Roman, as
     // under \mac, and delivered as Windows-1252.
     void readAsMacText() { macText = true; }
