@@ -77,13 +77,17 @@ void WorkerPool::wait(Group& group) {
             taskDone.wait(lock);
             continue;
         }
-        Task task = std::move(queue.front());
-        queue.pop_front();
-        lock.unlock();
-        const bool ok = runGuarded(task.run);
-        lock.lock();
-        finished(*task.group, ok);
+        runFront(lock);
     }
+}
+
+void WorkerPool::runFront(std::unique_lock<std::mutex>& lock) {
+    Task task = std::move(queue.front());
+    queue.pop_front();
+    lock.unlock();
+    const bool ok = runGuarded(task.run);
+    lock.lock();
+    finished(*task.group, ok);
 }
 
 void WorkerPool::workerLoop() {
@@ -94,12 +98,7 @@ void WorkerPool::workerLoop() {
         --idleWorkers;
         // What is queued still runs when the pool stops.
         if (queue.empty()) return;
-        Task task = std::move(queue.front());
-        queue.pop_front();
-        lock.unlock();
-        const bool ok = runGuarded(task.run);
-        lock.lock();
-        finished(*task.group, ok);
+        runFront(lock);
     }
 }
 

@@ -73,6 +73,8 @@ private:
     void workerLoop();
     // Called with the lock held.
     void finished(Group& group, bool ok);
+    // Takes the task at the front of the queue and runs it with the lock let go.
+    void runFront(std::unique_lock<std::mutex>& lock);
 
     const unsigned threads;
     mutable std::mutex mutex;
