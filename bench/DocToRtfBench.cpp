@@ -126,26 +126,16 @@ void DocToRtf(benchmark::State& state) {
 }
 BENCHMARK(DocToRtf)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
-// The translation alone: the document read and decompressed once, the RTF
-// written to memory, so file reading and writing are left out.
-void TranslateInMemory(benchmark::State& state) {
-    const Documents& docs = documents();
-    int mb = static_cast<int>(state.range(0));
-    std::string in = docs.path(mb);
-    vel::FileInputStream file;
-    vel::DocPDB document("");
-    if (!file.open(in.c_str()) || !document.read(file) || !document.decompress()) {
-        state.SkipWithError("reading the document failed");
-        return;
-    }
+// Checks the RTF of a document read and decompressed once against its
+// reference, then times writing it to memory.
+void timeTranslation(benchmark::State& state, vel::DocPDB& document, vel::bench::Reference reference) {
     {
         vel::StringOutputStream out;
         if (!vel::toRtfStream(document, out, nullptr, 0, 1252)) {
             state.SkipWithError("conversion failed");
             return;
         }
-        std::string problem = vel::bench::compare("the RTF", out.text(), rtfWithoutCompanionReference(mb));
-        if (!problem.empty()) {
+        if (std::string problem = vel::bench::compare("the RTF", out.text(), reference); !problem.empty()) {
             state.SkipWithError(problem.c_str());
             return;
         }
@@ -163,6 +153,21 @@ void TranslateInMemory(benchmark::State& state) {
         benchmark::DoNotOptimize(out.text().data());
     }
     state.SetBytesProcessed(state.iterations() * rtfBytes);
+}
+
+// The translation alone: the document read and decompressed once, the RTF
+// written to memory, so file reading and writing are left out.
+void TranslateInMemory(benchmark::State& state) {
+    const Documents& docs = documents();
+    int mb = static_cast<int>(state.range(0));
+    std::string in = docs.path(mb);
+    vel::FileInputStream file;
+    vel::DocPDB document("");
+    if (!file.open(in.c_str()) || !document.read(file) || !document.decompress()) {
+        state.SkipWithError("reading the document failed");
+        return;
+    }
+    timeTranslation(state, document, rtfWithoutCompanionReference(mb));
 }
 BENCHMARK(TranslateInMemory)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
@@ -200,30 +205,7 @@ void PlainTranslateInMemory(benchmark::State& state) {
         state.SkipWithError("reading the document failed");
         return;
     }
-    {
-        vel::StringOutputStream out;
-        if (!vel::toRtfStream(document, out, nullptr, 0, 1252)) {
-            state.SkipWithError("conversion failed");
-            return;
-        }
-        if (std::string problem = vel::bench::compare("the RTF", out.text(), kPlainRtfReference); !problem.empty()) {
-            state.SkipWithError(problem.c_str());
-            return;
-        }
-    }
-    int64_t rtfBytes = 0;
-    // One output kept for every run, so that its growth is not timed.
-    vel::StringOutputStream out;
-    for (auto _ : state) {
-        out.text().clear();
-        if (!vel::toRtfStream(document, out, nullptr, 0, 1252)) {
-            state.SkipWithError("conversion failed");
-            return;
-        }
-        rtfBytes = static_cast<int64_t>(out.text().size());
-        benchmark::DoNotOptimize(out.text().data());
-    }
-    state.SetBytesProcessed(state.iterations() * rtfBytes);
+    timeTranslation(state, document, kPlainRtfReference);
 }
 BENCHMARK(PlainTranslateInMemory)->Unit(benchmark::kMillisecond);
 
