@@ -86,7 +86,7 @@ void RtfToDocMemory(benchmark::State& state) {
     for (auto _ : state) {
         // A pool of the child's own: the parent's threads do not cross a fork.
         peak = vel::bench::childPeakMegabytes([&] {
-            vel::limitAllocatorHeaps();  // as the program does
+            vel::configureAllocator();  // as the program does
             vel::WorkerPool pool(threads);
             return rtfToDoc(in, out, &pool);
         });

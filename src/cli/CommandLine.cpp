@@ -375,9 +375,18 @@ const char* programVersion() { return VEL_VERSION; }
 
 JobTable defaultJobs() { return JobTable{convertRtfToDoc, compressDocFile, convertDocToRtf, convertRtfToPalmDoc}; }
 
-void limitAllocatorHeaps() {
+void configureAllocator() {
 #if defined(M_ARENA_MAX)
     mallopt(M_ARENA_MAX, 4);
+    // Large buffers come from the heap and stay in it when freed: a buffer
+    // that grows, and the records and files of a job after the last one,
+    // reuse pages already touched instead of mapping fresh ones, each page
+    // faulted in and cleared again and unmapped when freed. The heap grows
+    // by 16 MiB at a time, which costs address space only until it is used.
+    constexpr int kLargeBytes = 256 << 20;
+    mallopt(M_MMAP_THRESHOLD, kLargeBytes);
+    mallopt(M_TRIM_THRESHOLD, kLargeBytes);
+    mallopt(M_TOP_PAD, 16 << 20);
 #endif
 }
 

@@ -54,12 +54,13 @@ struct BatchNames {
 };
 BatchNames batchNames(const std::string& argument);
 
-// Keeps the C library's allocator to a few heaps where it can be told to:
-// otherwise each thread that allocates gets a heap of its own, reserving
-// 64 MiB of address space apiece and keeping what it frees. The workers
-// allocate a record at a time, so a few shared heaps serve them. Call it
-// before any thread starts.
-void limitAllocatorHeaps();
+// Sets the C library's allocator for the program, where it can be told to:
+// a few heaps (otherwise each thread that allocates gets a heap of its own,
+// reserving 64 MiB of address space apiece and keeping what it frees; the
+// workers allocate a record at a time, so a few shared heaps serve them),
+// and large buffers kept in the heap when freed, for the next to reuse.
+// Call it before any thread starts.
+void configureAllocator();
 
 // The value of --jobs: a decimal count from 1 to WorkerPool::kMaxThreads,
 // nothing else; 0 when it is not one.

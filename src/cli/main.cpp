@@ -3,7 +3,7 @@
 #include "cli/CommandLine.h"
 
 int main(int argc, char** argv) {
-    vel::limitAllocatorHeaps();
+    vel::configureAllocator();
     int status = vel::runCommandLine(argc, argv, vel::defaultJobs(), stdout, stderr);
     std::fflush(stdout);
     return status;
