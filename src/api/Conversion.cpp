@@ -58,17 +58,23 @@ RtfToDocConversion::RtfToDocConversion(const DocumentOptions& options, WorkerPoo
       pictures(this->options.title.c_str()),
       picturesStream(pictures) {
     main.setPool(pool);
-    // Body records are compressed on the pool as the writer fills the next.
-    if (this->options.compress) main.compressAsCut();
+    // Records are compressed on the pool as the writer fills the next: the
+    // side records too when the document keeps them, and the companion's,
+    // which is compressed in every case.
+    const bool keepsSideRecords =
+        this->options.keepSideRecords || this->options.keepStyleSheet || this->options.keepPictures;
+    if (this->options.compress) main.compressAsCut(keepsSideRecords);
     main.header()->setVersion(5);  // uncompressed, rich
     if (this->options.position) main.header()->setPosition(*this->options.position);
     pictures.setPool(pool);
+    pictures.compressAsCut(true);
     pictures.header()->setVersion(5);
 }
 
 ErrorCode RtfToDocConversion::convert(InputStreamBuffer& rtf, const ReadFailed& readFailed,
                                       ConversionReport& report) {
     VelBinWriter writer(mainStream, picturesStream, options.keepStyleSheet, options.keepPictures);
+    writer.reserveText(inputSize);
     // With workers, the body's records are cut and compressed while the RTF is read.
     DocPDB ahead(options.title.c_str());
     ahead.setPool(pool);

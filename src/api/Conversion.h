@@ -47,6 +47,9 @@ public:
     // options say. Ok, or the failure in report.
     [[nodiscard]] ErrorCode convert(InputStreamBuffer& rtf, const ReadFailed& readFailed,
                                     ConversionReport& report);
+    // The size of the RTF when it is known before convert: its text takes
+    // at most about as much, and its buffer is taken at that size at once.
+    void setInputSize(std::size_t bytes) { inputSize = bytes; }
     DocPDB& document() { return main; }
     DocPDB& companion() { return pictures; }
     // The companion holds something: it is to be written.
@@ -57,6 +60,7 @@ public:
 private:
     DocumentOptions options;
     WorkerPool* pool;  // borrowed; may be null
+    std::size_t inputSize = 0;  // 0: not known
     DocPDB main;
     DocOutputStream mainStream;
     DocPDB pictures;

@@ -53,6 +53,7 @@ DocumentResult rtfToDocument(std::string_view rtf, const DocumentOptions& option
     if (options.threads > 1) pool = std::make_unique<WorkerPool>(options.threads);
 
     RtfToDocConversion conversion(options, pool.get());
+    conversion.setInputSize(rtf.size());
     StringInputStream input(rtf);
     InputStreamBuffer buffer(input);
     ErrorCode code = conversion.convert(buffer, {}, report);

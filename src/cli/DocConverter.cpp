@@ -171,6 +171,9 @@ ExitCode DocConverter::toDatabase(const RtfToDocOptions& options) {
     conversionOptions.position = options.position;
     conversionOptions.keepSideRecords = options.keepSideRecords;
     RtfToDocConversion conversion(conversionOptions, pool);
+    if (const int size = inputIsStandard() ? -1 : input.fileSize(); size > 0) {
+        conversion.setInputSize(static_cast<std::size_t>(size));
+    }
     const std::string path = companionPath(outputPath, companionDir.c_str());
     // Messages in the order the conversion gave them, then those of the files.
     ConversionReport said;

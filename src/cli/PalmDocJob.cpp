@@ -137,6 +137,9 @@ ExitCode PalmDocJob::run() {
     made.title = options.title != nullptr ? options.title : "";
     made.compress = false;
     RtfToDocConversion conversion(made, nullptr);
+    if (const int size = inputIsStandard() ? -1 : input.fileSize(); size > 0) {
+        conversion.setInputSize(static_cast<std::size_t>(size));
+    }
     if (ExitCode translated = translate(conversion); translated != ExitCode::Ok) return translated;
     DocTextRenderer rendered(true);
     if (!rendered.render(conversion.document())) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -184,6 +185,11 @@ public:
     // take(false), to let the records go, and writes every paragraph itself.
     // The bytes written are the same either way. Both borrowed.
     void writeParagraphsAhead(OutputStream& ahead, std::function<bool(bool use)> take);
+
+    // Room for this many bytes of text (at most what one document holds),
+    // taken before the text arrives: a buffer that grows by doubling copies
+    // all it holds at each step and touches twice the memory.
+    void reserveText(size_t bytes) { textBuffer.reserve(std::min(bytes, kMaxDocumentText)); }
 
     // Recorded for the job; nothing the writer does depends on it.
     bool preservesStylesheet() const { return preserveStylesheet; }
