@@ -39,6 +39,7 @@ DocPDB::~DocPDB() { settle(); }
 void DocPDB::setPool(WorkerPool* workers) {
     settle();
     cutAhead = false;
+    cutSideAhead = false;
     pool = workers;
 }
 
@@ -111,8 +112,8 @@ bool DocPDB::putBytes(const uint8_t* data, std::size_t n) {
 
 PalmRecord* DocPDB::newRecord(uint8_t attributes, uint32_t uniqueId) {
     // The record left behind is never filled again: it can be compressed now.
-    // Side records are left alone, as they may yet be removed.
-    if (cutAhead && current != nullptr && current->category() == 0 && current->size() > 0) {
+    // Side records only when asked, as they may yet be removed.
+    if (cutAhead && current != nullptr && (current->category() == 0 || cutSideAhead) && current->size() > 0) {
         ahead.emplace_back().record = static_cast<const DocTextRecord*>(current);
         if (ahead.size() - aheadSubmitted == kRecordsPerTask) {
             Batch batch{};
@@ -155,7 +156,14 @@ bool DocPDB::takeTextRecords(DocPDB& source) {
     source.current = nullptr;
     current = records[at + count - 1].get();
     // The results keep record order; those not given to the pool, or from a
-    // group that failed, are compressed again by compress.
+    // group that failed, are compressed again by compress. The last few of
+    // this database's own (side records before the body) go to the pool
+    // first, as no later cut will take them.
+    if (const std::size_t left = ahead.size() - aheadSubmitted; left > 0 && left <= kRecordsPerTask) {
+        Batch batch{};
+        for (std::size_t k = 0; k < left; ++k) batch[k] = &ahead[aheadSubmitted + k];
+        compressBatch(batch, left, pool, aheadTasks);
+    }
     if (!source.aheadTasks.failed()) {
         for (CompressedRecord& e : source.ahead) ahead.push_back(std::move(e));
     }
@@ -413,6 +421,7 @@ bool DocPDB::write(OutputStream& out) {
 
 bool DocPDB::read(InputStream& in) {
     cutAhead = false;
+    cutSideAhead = false;
     clearRecords();
     headerRecord = nullptr;
     bookmarks = 0;

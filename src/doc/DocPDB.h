@@ -77,7 +77,12 @@ public:
     // moves on to the next, is compressed on the pool while filling goes on;
     // compress takes the results. Only for a database that will be
     // compressed: the work is lost otherwise. Needs a pool of 2 or more.
-    void compressAsCut() { cutAhead = pool != nullptr && pool->size() > 1; }
+    // sideRecordsToo: side records as well, for a database that keeps them
+    // (removeSideRecords would drop that work).
+    void compressAsCut(bool sideRecordsToo = false) {
+        cutAhead = pool != nullptr && pool->size() > 1;
+        cutSideAhead = cutAhead && sideRecordsToo;
+    }
 
     // Whether body records are compressed as they are cut.
     bool compressingAsCut() const { return cutAhead; }
@@ -145,6 +150,7 @@ private:
 
     WorkerPool* pool = nullptr;  // borrowed
     bool cutAhead = false;
+    bool cutSideAhead = false;  // side records are compressed as cut too
     // Records compressed as cut, in record order; references stay valid as it grows.
     std::deque<CompressedRecord> ahead;
     std::size_t aheadSubmitted = 0;  // entries of ahead given to the pool

@@ -399,15 +399,18 @@ Bytes withoutDates(Bytes file) {
 
 enum class Edit { None, RemoveSideRecords, DeleteBodyRecord };
 
-// The file of a mixed database compressed with threads (0: no pool), its body
+// Which records are compressed as they are cut.
+enum class Cut { None, Body, BodyAndSide };
+
+// The file of a mixed database compressed with threads (0: no pool), its
 // records compressed as they are cut or not, after an edit made once the
 // text is in.
-Bytes compressedFile(unsigned threads, bool asCut, Edit edit) {
+Bytes compressedFile(unsigned threads, Cut cut, Edit edit) {
     WorkerPool pool(threads == 0 ? 1 : threads);
     DocPDB pdb("Pool");
     pdb.header()->setVersion(5);
     if (threads != 0) pdb.setPool(&pool);
-    if (asCut) pdb.compressAsCut();
+    if (cut != Cut::None) pdb.compressAsCut(cut == Cut::BodyAndSide);
     fillMixed(pdb);
     if (edit == Edit::RemoveSideRecords) {
         EXPECT_TRUE(pdb.removeSideRecords());
@@ -424,11 +427,11 @@ Bytes compressedFile(unsigned threads, bool asCut, Edit edit) {
 // The bytes are those of one thread, however the records were compressed.
 TEST(DocPDB, PoolCompressesToTheBytesOfOneThread) {
     for (Edit edit : {Edit::None, Edit::RemoveSideRecords, Edit::DeleteBodyRecord}) {
-        const Bytes reference = compressedFile(0, false, edit);
+        const Bytes reference = compressedFile(0, Cut::None, edit);
         for (unsigned threads : {1u, 2u, 8u}) {
-            for (bool asCut : {false, true}) {
-                EXPECT_EQ(compressedFile(threads, asCut, edit), reference)
-                    << threads << " threads, as cut " << asCut << ", edit " << static_cast<int>(edit);
+            for (Cut cut : {Cut::None, Cut::Body, Cut::BodyAndSide}) {
+                EXPECT_EQ(compressedFile(threads, cut, edit), reference)
+                    << threads << " threads, as cut " << static_cast<int>(cut) << ", edit " << static_cast<int>(edit);
             }
         }
     }
@@ -455,8 +458,12 @@ TEST(DocPDB, CompressTakesTheRecordsCompressedAsCut) {
 // Text records filled in a database of their own, then taken where a body
 // record starts, are those that writing the text there would have cut, and
 // compress to the same file; the records still being filled go on after them.
+// The side records before them, compressed as cut, are a few more than a
+// task takes: the last few go to the pool at the take.
 TEST(DocPDB, TakenTextRecordsGiveTheFileOfTextWrittenInPlace) {
     const std::string head(5000, 'h');
+    std::string side = "\x06";
+    for (int i = 0; side.size() < 9 * 4096 + 100; ++i) side += "note" + std::to_string(i * 104729 % 997) + " ";
     std::string taken;
     for (int i = 0; taken.size() < 70000; ++i) taken += "word" + std::to_string(i * 7919 % 1000) + " ";
     const std::string rest(9000, 'r');
@@ -465,7 +472,7 @@ TEST(DocPDB, TakenTextRecordsGiveTheFileOfTextWrittenInPlace) {
         DocPDB pdb("Taken");
         pdb.header()->setVersion(5);
         pdb.setPool(&pool);
-        pdb.compressAsCut();
+        pdb.compressAsCut(true);
         DocPDB source("Source");
         source.setPool(&pool);
         source.compressAsCut();
@@ -477,7 +484,7 @@ TEST(DocPDB, TakenTextRecordsGiveTheFileOfTextWrittenInPlace) {
             // The current record holds text: nothing is taken.
             EXPECT_FALSE(pdb.takeTextRecords(source));
             EXPECT_TRUE(out.setCategory(1));
-            EXPECT_EQ(out.writeBytes("\x06side", 5), 5);
+            EXPECT_EQ(out.writeBytes(side.data(), static_cast<unsigned>(side.size())), static_cast<int>(side.size()));
             EXPECT_TRUE(out.setCategory(0));
             if (take) {
                 EXPECT_TRUE(pdb.takeTextRecords(source));
@@ -489,8 +496,14 @@ TEST(DocPDB, TakenTextRecordsGiveTheFileOfTextWrittenInPlace) {
             }
             EXPECT_EQ(out.writeBytes(rest.data(), static_cast<unsigned>(rest.size())), static_cast<int>(rest.size()));
         }
-        EXPECT_EQ(pdb.textLength(), head.size() + 5 + taken.size() + rest.size());
+        EXPECT_EQ(pdb.textLength(), head.size() + side.size() + taken.size() + rest.size());
         EXPECT_TRUE(pdb.compress());
+        // The 2 records of the head, the 10 side records and the 16 full
+        // records of the source, left behind before the take, were all
+        // compressed as cut.
+        if (take) {
+            EXPECT_GE(pdb.recordsTakenAhead(), 2u + 10u + 16u);
+        }
         return withoutDates(writeDoc(pdb));
     };
     EXPECT_EQ(file(true), file(false));
