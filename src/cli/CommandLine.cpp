@@ -375,6 +375,14 @@ const char* programVersion() { return VEL_VERSION; }
 
 JobTable defaultJobs() { return JobTable{convertRtfToDoc, compressDocFile, convertDocToRtf, convertRtfToPalmDoc}; }
 
+namespace {
+
+bool leavingToProcessEnd = false;  // set by main alone, before any thread starts
+
+}  // namespace
+
+void leaveToProcessEnd() { leavingToProcessEnd = true; }
+
 void configureAllocator() {
 #if defined(M_ARENA_MAX)
     mallopt(M_ARENA_MAX, 4);
@@ -517,8 +525,15 @@ int runCommandLine(int argc, char** argv, const JobTable& jobs, std::FILE* out, 
     // keep or leave out.
     if (palmDoc && (mode != Mode::RtfToDoc || sideOptions)) return usage(out, program);
     const RtfJob rtfJob = palmDoc ? jobs.convertRtfToPalmDoc : jobs.convertRtfToDoc;
-    // Threads start only when there is work for them.
-    WorkerPool pool(threads != 0 ? threads : WorkerPool::availableThreads());
+    // Threads start only when there is work for them. Once the job is done,
+    // a program that ends leaves the idle ones to the end of the process.
+    struct PoolOwner {
+        std::unique_ptr<WorkerPool> pool;
+        ~PoolOwner() {
+            if (leavingToProcessEnd) keepUntilProcessEnd(std::move(pool));
+        }
+    } owner{std::make_unique<WorkerPool>(threads != 0 ? threads : WorkerPool::availableThreads())};
+    WorkerPool& pool = *owner.pool;
 
     const int fileCount = argc - first;
     ExitCode result = ExitCode::Ok;
@@ -548,6 +563,7 @@ int runCommandLine(int argc, char** argv, const JobTable& jobs, std::FILE* out, 
             options.title = title.c_str();
             options.report = &report;
             options.pool = &pool;
+            options.leaveToProcessEnd = leavingToProcessEnd;
             dataOnOut = isStandardStream(options.output);
             // Three names read as input, output and title must not turn an
             // RTF file given as the output into a document.

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -61,6 +62,22 @@ BatchNames batchNames(const std::string& argument);
 // and large buffers kept in the heap when freed, for the next to reuse.
 // Call it before any thread starts.
 void configureAllocator();
+
+// For a program that ends once runCommandLine returns (main): the memory of
+// its single job and the idle workers are left for the end of the process,
+// which frees the memory in one step, instead of being freed block by block
+// and joined. Never for a caller that goes on afterwards, like a test.
+void leaveToProcessEnd();
+
+// Keeps object until the process ends, reachable from static storage so that
+// no leak check counts it; one at a time of each type: a previous one is
+// destroyed. Only on the thread that runs the command line.
+template <class T>
+void keepUntilProcessEnd(std::unique_ptr<T> object) {
+    static T* kept = nullptr;
+    delete kept;
+    kept = object.release();
+}
 
 // The value of --jobs: a decimal count from 1 to WorkerPool::kMaxThreads,
 // nothing else; 0 when it is not one.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "api/Conversion.h"
@@ -170,7 +171,16 @@ ExitCode DocConverter::toDatabase(const RtfToDocOptions& options) {
     conversionOptions.keepPictures = options.preservePictures || outputIsStandard();
     conversionOptions.position = options.position;
     conversionOptions.keepSideRecords = options.keepSideRecords;
-    RtfToDocConversion conversion(conversionOptions, pool);
+    // What the conversion built is freed here, or left for the end of the
+    // process when it ends after this job.
+    struct ConversionOwner {
+        std::unique_ptr<RtfToDocConversion> made;
+        bool leave;
+        ~ConversionOwner() {
+            if (leave) keepUntilProcessEnd(std::move(made));
+        }
+    } owner{std::make_unique<RtfToDocConversion>(conversionOptions, pool), options.leaveToProcessEnd};
+    RtfToDocConversion& conversion = *owner.made;
     if (const int size = inputIsStandard() ? -1 : input.fileSize(); size > 0) {
         conversion.setInputSize(static_cast<std::size_t>(size));
     }

@@ -27,6 +27,9 @@ struct RtfToDocOptions {
     bool keepSideRecords = true;         // false: leave them out (unless something is preserved)
     JobReport* report = nullptr;         // borrowed; where the job says what went wrong; null: nowhere
     WorkerPool* pool = nullptr;          // borrowed; compresses records on its threads; null: one thread
+    // The process ends after this job: what it built is left for the end of
+    // the process to free at once (a program's single job, never a batch's).
+    bool leaveToProcessEnd = false;
 };
 
 // The name that stands for standard input as the input, standard output as

@@ -4,6 +4,7 @@
 
 int main(int argc, char** argv) {
     vel::configureAllocator();
+    vel::leaveToProcessEnd();
     int status = vel::runCommandLine(argc, argv, vel::defaultJobs(), stdout, stderr);
     std::fflush(stdout);
     return status;
