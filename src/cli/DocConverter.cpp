@@ -203,6 +203,20 @@ ExitCode DocConverter::toDatabase(const RtfToDocOptions& options) {
         compressed != ExitCode::Ok) {
         return compressed;
     }
+    // The document waits for the disk on a worker while the companion is
+    // written (after its compression, whose wait would run the task itself);
+    // nothing else touches the document's file until the wait ends, on every
+    // way out.
+    struct DocumentSync {
+        WorkerPool* pool;
+        WorkerPool::Group group;
+        ~DocumentSync() {
+            if (pool != nullptr) pool->wait(group);
+        }
+    } documentSync{pool != nullptr && pool->size() > 1 ? pool : nullptr, {}};
+    if (documentSync.pool != nullptr) {
+        documentSync.pool->submit(documentSync.group, [this] { (void)output.syncData(); });
+    }
     // The companion must replace neither the document nor the input.
     if (samePlace(path, outputPath) || samePlace(path, output.destination()) ||
         (!inputIsStandard() && isSameFile(path, inputPath))) {
@@ -217,6 +231,10 @@ ExitCode DocConverter::toDatabase(const RtfToDocOptions& options) {
     if (!writeAll(conversion.companion(), companionFile)) {
         return report->fail(ExitCode::WriteFailed, path, writeFailure(companionFile));
     }
+    // Both files are synced at once before either is committed.
+    const bool companionSynced = companionFile.syncData();
+    if (documentSync.pool != nullptr) documentSync.pool->wait(documentSync.group);
+    if (!companionSynced) return report->fail(ExitCode::WriteFailed, path, writeFailure(companionFile));
     if (!output.commit()) return report->fail(ExitCode::WriteFailed, outputPath, writeFailure(output));
     if (!companionFile.commit()) return report->fail(ExitCode::WriteFailed, path, writeFailure(companionFile));
     return ExitCode::Ok;

@@ -394,6 +394,7 @@ OutputOpen AtomicFileOutputStream::openStandardOutput() {
 }
 
 bool AtomicFileOutputStream::writeAll(const char* data, std::size_t n) {
+    if (n > 0) synced = false;
     while (n > 0) {
         ssize_t written = ::write(fd, data, n);
         if (written < 0) {
@@ -414,6 +415,17 @@ bool AtomicFileOutputStream::writeAll(const char* data, std::size_t n) {
         startedToDisk = sent;
     }
 #endif
+    return true;
+}
+
+bool AtomicFileOutputStream::syncData() {
+    if (!drain()) return false;
+    if (direct || synced) return true;
+    if (::fsync(fd) != 0) {
+        fail(errno);
+        return false;
+    }
+    synced = true;
     return true;
 }
 
@@ -517,7 +529,7 @@ bool AtomicFileOutputStream::commit() {
         discard();
         return !failed;
     }
-    if (::fsync(fd) != 0) {
+    if (!synced && ::fsync(fd) != 0) {
         fail(errno);
         discard();
         return false;
@@ -574,6 +586,7 @@ void AtomicFileOutputStream::discard() {
     buffer.shrink_to_fit();
     sent = 0;
     startedToDisk = 0;
+    synced = false;
 }
 
 }  // namespace vel

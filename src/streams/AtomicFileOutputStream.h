@@ -56,6 +56,11 @@ public:
     [[nodiscard]] int writeBytes(const char* buffer, unsigned n) override;
     // Writes the bytes held to the temporary file; 0, or -1 on failure.
     [[nodiscard]] int flush() override;
+    // Writes what is held and syncs it to disk, as commit() does first, so
+    // that the wait for the disk can overlap other work, on another thread
+    // too while nothing else uses the stream; commit() then syncs again only
+    // what was written after. False on a failure, which commit() reports.
+    [[nodiscard]] bool syncData();
     // Discards; always true.
     [[nodiscard]] bool close() override;
 
@@ -106,6 +111,7 @@ private:
     static constexpr std::size_t kWritebackStep = 1 << 20;
     std::size_t sent = 0;
     std::size_t startedToDisk = 0;
+    bool synced = false;  // every byte written is on disk
 };
 
 }  // namespace vel

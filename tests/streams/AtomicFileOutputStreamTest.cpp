@@ -59,6 +59,26 @@ TEST_P(AtomicFileOutputStreamKinds, CommitReplacesWholeKeepingTheBits) {
     EXPECT_EQ(entries(dir), std::set<std::string>{"doc.pdb"});
 }
 
+// Syncing ahead of the commit replaces nothing; bytes written after it are
+// committed too, on a later sync as well.
+TEST_P(AtomicFileOutputStreamKinds, SyncBeforeCommitKeepsLaterBytes) {
+    TempDir dir;
+    const std::string path = dir.file("doc.pdb");
+    writeFile(path, "old bytes");
+    AtomicFileOutputStream out;
+    ASSERT_EQ(out.open(path.c_str(), LinkPolicy::Follow, GetParam()), OutputOpen::Ok);
+    ASSERT_TRUE(write(out, "synced "));
+    ASSERT_TRUE(out.syncData());
+    ASSERT_TRUE(out.syncData());
+    EXPECT_EQ(readFile(path), "old bytes");
+    ASSERT_TRUE(write(out, "and after"));
+    ASSERT_TRUE(out.commit());
+    EXPECT_EQ(readFile(path), "synced and after");
+    EXPECT_EQ(entries(dir), std::set<std::string>{"doc.pdb"});
+    // Nothing open: nothing to sync.
+    EXPECT_FALSE(out.syncData());
+}
+
 TEST_P(AtomicFileOutputStreamKinds, AnythingButACommitLeavesTheFolderAsItWas) {
     TempDir dir;
     const std::string kept = dir.file("kept.rtf");
