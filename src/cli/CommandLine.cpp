@@ -4,12 +4,15 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string_view>
 #include <exception>
 #include <fcntl.h>
 #include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <thread>
@@ -395,6 +398,22 @@ void configureAllocator() {
     mallopt(M_MMAP_THRESHOLD, kLargeBytes);
     mallopt(M_TRIM_THRESHOLD, kLargeBytes);
     mallopt(M_TOP_PAD, 16 << 20);
+#endif
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+    // The heap's first stretch is marked for huge pages, where the system
+    // gives them when asked: a page fault there fills 2 MiB at once instead
+    // of 4 KiB. The block taken to reach that far goes back to the heap's
+    // top, which the thresholds above keep, and the next buffers are cut
+    // from it.
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    constexpr std::size_t kStretch = std::size_t{64} << 20;
+    if (void* block = std::malloc(kStretch); block != nullptr) {
+        const auto at = reinterpret_cast<std::uintptr_t>(block);
+        const std::uintptr_t start = (at + kHugePage - 1) & ~(kHugePage - 1);
+        const std::uintptr_t end = (at + kStretch) & ~(kHugePage - 1);
+        if (end > start) (void)::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+        std::free(block);
+    }
 #endif
 }
 
