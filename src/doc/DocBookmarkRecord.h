@@ -27,6 +27,7 @@ public:
 
     // False as soon as the stream refuses a byte.
     [[nodiscard]] bool write(OutputStream& out) override;
+    bool writesHeldBytes() const override { return false; }
     // n is the stored record's size; false when below 20, when a name byte is
     // 0xFF or input ends. Bytes beyond the first 20 are ignored.
     [[nodiscard]] bool read(InputStream& in, unsigned n) override;

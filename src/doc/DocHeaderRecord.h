@@ -33,6 +33,7 @@ public:
     // False, writing nothing, when recordCount differs from the size table's
     // length; false as soon as the stream refuses a byte.
     [[nodiscard]] bool write(OutputStream& out) override;
+    bool writesHeldBytes() const override { return false; }
     // n is the stored record's size; false when it is below size() or the
     // size table is cut (an odd trailing byte).
     [[nodiscard]] bool read(InputStream& in, unsigned n) override;

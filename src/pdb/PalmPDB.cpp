@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
+#include <vector>
 
 #include "pdb/BigEndian.h"
 
@@ -24,6 +26,11 @@ public:
         int r = target.writeBytes(buffer, n);
         if (r < 0 || static_cast<unsigned>(r) != n) failed = true;
         return r;
+    }
+    [[nodiscard]] bool writeParts(std::span<const std::span<const uint8_t>> parts) override {
+        const bool written = target.writeParts(parts);
+        if (!written) failed = true;
+        return written;
     }
     [[nodiscard]] int flush() override { return target.flush(); }
 
@@ -121,9 +128,23 @@ bool PalmPDB::write(OutputStream& out) {
     for (uint8_t b : appInfoBlock) {
         if (checked.put(b) == -1) return false;
     }
+    // Runs of records whose bytes are written as held go to the stream in
+    // one call each, straight from the records.
+    std::vector<std::span<const uint8_t>> held;
+    auto sendHeld = [&] {
+        const bool sent = held.empty() || checked.writeParts(held);
+        held.clear();
+        return sent;
+    };
     for (const auto& r : records) {
-        if (!r->write(checked)) return false;
+        if (r->writesHeldBytes()) {
+            const PalmRecord& record = *r;
+            held.emplace_back(record.bytes());
+            continue;
+        }
+        if (!sendHeld() || !r->write(checked)) return false;
     }
+    if (!sendHeld()) return false;
     return !checked.hadError();
 }
 

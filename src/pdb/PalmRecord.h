@@ -21,6 +21,10 @@ public:
     [[nodiscard]] virtual int put(int b);
     // The data bytes on out; false when the stream refuses one.
     [[nodiscard]] virtual bool write(OutputStream& out);
+    // Whether write writes bytes() as they are, so that a database may hand
+    // them to the stream straight from there; false for a record that makes
+    // its bytes as it writes them.
+    virtual bool writesHeldBytes() const { return true; }
     // Appends n bytes read from in. n = kReadToEnd reads until the end of
     // input and succeeds there; for any other n the end of input fails.
     [[nodiscard]] virtual bool read(InputStream& in, unsigned n);

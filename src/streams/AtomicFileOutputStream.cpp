@@ -1,8 +1,11 @@
 #include "streams/AtomicFileOutputStream.h"
 
+#include <array>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -394,7 +397,6 @@ OutputOpen AtomicFileOutputStream::openStandardOutput() {
 }
 
 bool AtomicFileOutputStream::writeAll(const char* data, std::size_t n) {
-    if (n > 0) synced = false;
     while (n > 0) {
         ssize_t written = ::write(fd, data, n);
         if (written < 0) {
@@ -405,7 +407,15 @@ bool AtomicFileOutputStream::writeAll(const char* data, std::size_t n) {
         data += written;
         n -= static_cast<std::size_t>(written);
         sent += static_cast<std::size_t>(written);
+        synced = false;
     }
+    wrote(0);
+    return true;
+}
+
+void AtomicFileOutputStream::wrote(std::size_t n) {
+    sent += n;
+    if (n > 0) synced = false;
 #if defined(__linux__)
     // The disk starts on what is written while the rest is made, so that the
     // sync at commit waits for the last part only.
@@ -415,6 +425,42 @@ bool AtomicFileOutputStream::writeAll(const char* data, std::size_t n) {
         startedToDisk = sent;
     }
 #endif
+}
+
+bool AtomicFileOutputStream::writeParts(std::span<const std::span<const uint8_t>> parts) {
+    if (fd < 0 || failed) return false;
+    if (!drain()) return false;
+    constexpr std::size_t kPartsPerCall = 1024;  // the system's least IOV_MAX
+    std::array<iovec, kPartsPerCall> vectors;
+    std::size_t next = 0;       // the first part not yet in vectors
+    std::size_t nextDone = 0;   // bytes of parts[next] already written
+    while (next < parts.size()) {
+        // The parts that follow, the first one from where the last call stopped.
+        std::size_t count = 0;
+        for (std::size_t k = next; k < parts.size() && count < kPartsPerCall; ++k) {
+            const std::size_t skip = k == next ? nextDone : 0;
+            if (parts[k].size() == skip) continue;
+            vectors[count].iov_base = const_cast<uint8_t*>(parts[k].data() + skip);
+            vectors[count].iov_len = parts[k].size() - skip;
+            ++count;
+        }
+        if (count == 0) break;
+        const ssize_t written = ::writev(fd, vectors.data(), static_cast<int>(count));
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            fail(errno);
+            return false;
+        }
+        wrote(static_cast<std::size_t>(written));
+        // Past the parts now written whole, to where the next call starts.
+        auto left = static_cast<std::size_t>(written);
+        while (next < parts.size() && parts[next].size() - nextDone <= left) {
+            left -= parts[next].size() - nextDone;
+            ++next;
+            nextDone = 0;
+        }
+        nextDone += left;
+    }
     return true;
 }
 

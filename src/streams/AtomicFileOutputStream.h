@@ -54,6 +54,9 @@ public:
     // latest in flush() or commit().
     [[nodiscard]] int put(int b) override;
     [[nodiscard]] int writeBytes(const char* buffer, unsigned n) override;
+    // What is held, then the parts straight from where they lie, many to a
+    // system call: no copy through the buffer.
+    [[nodiscard]] bool writeParts(std::span<const std::span<const uint8_t>> parts) override;
     // Writes the bytes held to the temporary file; 0, or -1 on failure.
     [[nodiscard]] int flush() override;
     // Writes what is held and syncs it to disk, as commit() does first, so
@@ -92,6 +95,8 @@ public:
 private:
     [[nodiscard]] bool drain();
     [[nodiscard]] bool writeAll(const char* data, std::size_t n);
+    // Counts n bytes written and asks the disk to start on each further step.
+    void wrote(std::size_t n);
     [[nodiscard]] bool linkAndRename();
     void fail(int number);
 

@@ -1,5 +1,6 @@
 #include "streams/OutputStream.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -16,6 +17,18 @@ int OutputStream::writeBytes(const char* buffer, unsigned n) {
         if (put(static_cast<unsigned char>(buffer[i])) == -1) return static_cast<int>(i) - 1;
     }
     return static_cast<int>(n);
+}
+
+bool OutputStream::writeParts(std::span<const std::span<const uint8_t>> parts) {
+    for (std::span<const uint8_t> part : parts) {
+        // In pieces that an int counts.
+        while (!part.empty()) {
+            const auto n = static_cast<unsigned>(std::min<std::size_t>(part.size(), INT_MAX));
+            if (writeBytes(reinterpret_cast<const char*>(part.data()), n) != static_cast<int>(n)) return false;
+            part = part.subspan(n);
+        }
+    }
+    return true;
 }
 
 bool OutputStream::writeU16(unsigned v) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace vel {
 
@@ -21,6 +23,10 @@ public:
     // Answers n when all bytes were written; otherwise the index of the
     // failing byte minus 1 (so -1 when the first byte fails), not a count.
     [[nodiscard]] virtual int writeBytes(const char* buffer, unsigned n);
+    // Byte ranges in order, as writeBytes on each would write them; a stream
+    // that can hand many to the system in one call (a file) does. True when
+    // every byte was written.
+    [[nodiscard]] virtual bool writeParts(std::span<const std::span<const uint8_t>> parts);
     // 0, or -1 on failure.
     [[nodiscard]] virtual int flush() = 0;
     [[nodiscard]] virtual bool close() { return true; }

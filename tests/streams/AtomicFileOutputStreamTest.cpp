@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <iterator>
 #include <set>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "TempDir.h"
 #include "streams/AtomicFileOutputStream.h"
@@ -77,6 +79,33 @@ TEST_P(AtomicFileOutputStreamKinds, SyncBeforeCommitKeepsLaterBytes) {
     EXPECT_EQ(entries(dir), std::set<std::string>{"doc.pdb"});
     // Nothing open: nothing to sync.
     EXPECT_FALSE(out.syncData());
+}
+
+// Parts written from where they lie follow the bytes held before them, in
+// order: more parts than one system call takes, empty ones, and one larger
+// than the buffer.
+TEST_P(AtomicFileOutputStreamKinds, PartsFollowWhatIsHeldInOrder) {
+    TempDir dir;
+    const std::string path = dir.file("doc.pdb");
+    std::vector<std::string> texts;
+    for (int i = 0; i < 3000; ++i) texts.push_back(std::string(static_cast<std::size_t>(i % 7 == 0 ? 0 : i % 300), static_cast<char>('a' + i % 26)));
+    texts.push_back(std::string(AtomicFileOutputStream::kBufferSize * 3, 'z'));
+    texts.push_back("end");
+    std::vector<std::span<const uint8_t>> parts;
+    std::string expected = "head";
+    for (const std::string& t : texts) {
+        parts.emplace_back(reinterpret_cast<const uint8_t*>(t.data()), t.size());
+        expected += t;
+    }
+    AtomicFileOutputStream out;
+    ASSERT_EQ(out.open(path.c_str(), LinkPolicy::Follow, GetParam()), OutputOpen::Ok);
+    ASSERT_TRUE(write(out, "head"));
+    ASSERT_TRUE(out.writeParts(parts));
+    ASSERT_TRUE(out.writeParts({}));
+    ASSERT_TRUE(out.commit());
+    EXPECT_TRUE(readFile(path) == expected);
+    // Closed: nothing is written.
+    EXPECT_FALSE(out.writeParts(parts));
 }
 
 TEST_P(AtomicFileOutputStreamKinds, AnythingButACommitLeavesTheFolderAsItWas) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 #include "TempDir.h"
@@ -37,6 +38,19 @@ TEST(OutputStream, WriteBytesAnswersFailingIndexMinusOne) {
     EXPECT_FALSE(u16.writeU16(1));
     FailingStream u32(3);
     EXPECT_FALSE(u32.writeU32(1));
+}
+
+// Parts are written in order as by writeBytes; a refused byte fails them.
+TEST(OutputStream, PartsAreWrittenInOrderUntilOneFails) {
+    const uint8_t ab[] = {'a', 'b'};
+    const uint8_t c[] = {'c'};
+    const std::span<const uint8_t> parts[] = {ab, {}, c};
+    StringOutputStream out;
+    EXPECT_TRUE(out.writeParts(parts));
+    EXPECT_EQ(out.text(), "abc");
+    FailingStream refusing(2);
+    EXPECT_FALSE(refusing.writeParts(parts));
+    EXPECT_EQ(refusing.written, 2);
 }
 
 TEST(StringOutputStream, PutMasksStoredByteButAnswersValue) {
