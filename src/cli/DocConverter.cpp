@@ -204,16 +204,17 @@ ExitCode DocConverter::toDatabase(const RtfToDocOptions& options) {
         return compressed;
     }
     // The document waits for the disk on a worker while the companion is
-    // written (after its compression, whose wait would run the task itself);
-    // nothing else touches the document's file until the wait ends, on every
-    // way out.
+    // written (after its compression, whose wait would run the task itself),
+    // when a worker is already there: starting one would cost a small file
+    // more than its sync. Nothing else touches the document's file until the
+    // wait ends, on every way out.
     struct DocumentSync {
         WorkerPool* pool;
         WorkerPool::Group group;
         ~DocumentSync() {
             if (pool != nullptr) pool->wait(group);
         }
-    } documentSync{pool != nullptr && pool->size() > 1 ? pool : nullptr, {}};
+    } documentSync{pool != nullptr && pool->size() > 1 && pool->startedWorkers() > 0 ? pool : nullptr, {}};
     if (documentSync.pool != nullptr) {
         documentSync.pool->submit(documentSync.group, [this] { (void)output.syncData(); });
     }
