@@ -1,11 +1,16 @@
 #include "rtfread/RTFLexer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 
 #include "rtfread/RTFResult.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vel {
 
@@ -16,12 +21,117 @@ bool isDigit(int ch) { return ch >= '0' && ch <= '9'; }
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
+// Eight bytes at p as one word, the first byte lowest.
+uint64_t load8(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    if constexpr (std::endian::native == std::endian::big) {
+        uint64_t swapped = 0;
+        for (int i = 0; i < 8; ++i) swapped |= ((w >> (8 * i)) & 0xFF) << (56 - 8 * i);
+        w = swapped;
+    }
+    return w;
+}
+
+constexpr uint64_t kOnes = 0x0101010101010101u;
+constexpr uint64_t kHighs = 0x8080808080808080u;
+
+// The high bit of every byte of w in lo..hi (both below 0x80).
+uint64_t bytesBetween(uint64_t w, unsigned lo, unsigned hi) {
+    const uint64_t low7 = w & ~kHighs;
+    const uint64_t atLeastLo = low7 + kOnes * (0x80 - lo);
+    const uint64_t aboveHi = low7 + kOnes * (0x7F - hi);
+    return atLeastLo & ~aboveHi & ~w & kHighs;
+}
+
+// How many of the eight bytes of a mask from bytesBetween lead it unbroken.
+std::size_t leadingRun(uint64_t mask) {
+    return static_cast<std::size_t>(std::countr_zero(~mask & kHighs)) / 8;
+}
+
+std::size_t leadingLetters(const char* p) {
+    const uint64_t w = load8(p);
+    // Upper case folded onto lower case; bytes of other ranges stay apart.
+    return leadingRun(bytesBetween(w | kOnes * 0x20, 'a', 'z'));
+}
+
+std::size_t leadingDigits(const char* p) { return leadingRun(bytesBetween(load8(p), '0', '9')); }
+
 }  // namespace
+
+std::size_t leadingPlainBytes(std::string_view text) {
+    const char* const p = text.data();
+    const std::size_t n = text.size();
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes a step: the six bytes that end a run, compared at once.
+    const __m128i nul = _mm_setzero_si128();
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i open = _mm_set1_epi8('{');
+    const __m128i close = _mm_set1_epi8('}');
+    for (; n - k >= 16; k += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+        const __m128i ends = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, cr)),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, backslash))),
+            _mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close)));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(ends));
+        if (mask != 0) return k + static_cast<std::size_t>(std::countr_zero(mask));
+    }
+#endif
+    while (k < n && kPlainByte[static_cast<unsigned char>(p[k])]) ++k;
+    return k;
+}
 
 // A control word whose letters, short number and delimiter all wait in the
 // block is read there in one pass; every other token takes the general path,
 // which reads the same fields byte by byte.
 bool RTFLexer::readWordInBlock(RTFTokenKeyword& t) {
+    const std::string_view waiting = input.unread();
+    const char* const start = waiting.data();
+    // The longest name, a sign, ten digits and the delimiter, with room for
+    // the eight-byte steps past them.
+    constexpr std::size_t kRoom = RTFTokenKeyword::kMaxNameLength + 1 + 10 + 1 + 8;
+    if (waiting.size() < kRoom) return readWordNearEnd(t);
+    std::size_t letters = 0;
+    for (std::size_t n = 8; n == 8 && letters <= static_cast<std::size_t>(RTFTokenKeyword::kMaxNameLength);) {
+        n = leadingLetters(start + letters);
+        letters += n;
+    }
+    if (letters == 0 || letters > static_cast<std::size_t>(RTFTokenKeyword::kMaxNameLength)) return false;
+    const char* const p = start + letters;
+    const bool negative = *p == '-';
+    const char* const digits = p + (negative ? 1 : 0);
+    std::size_t digitCount = leadingDigits(digits);
+    if (digitCount == 8) digitCount += leadingDigits(digits + 8);
+    // Nine digits never overflow; longer numbers saturate on the general path.
+    if (digitCount > 9) return false;
+    const char* const q = digits + digitCount;
+    // The name's and the parameter's whole room at once: copies of fixed
+    // size need no call.
+    std::memcpy(t.nameText.data(), start, t.nameText.size());
+    t.nameText[letters] = '\0';
+    t.nameSize = static_cast<uint8_t>(letters);
+    if (digitCount > 0) {
+        std::memcpy(t.parameterChars.data(), p, 16);
+        t.parameterChars[static_cast<std::size_t>(q - p)] = '\0';
+        int32_t v = 0;
+        for (const char* d = digits; d < q; ++d) v = v * 10 + (*d - '0');
+        t.parameterValue = negative ? -v : v;
+        t.parameterPresent = true;
+    } else {
+        t.parameterChars[0] = '\0';
+        t.parameterPresent = false;  // a lone minus sign is dropped
+    }
+    // A blank delimiter is consumed, any other is left to be read.
+    input.skip(static_cast<std::size_t>(q - start) + (*q == ' ' ? 1 : 0));
+    return true;
+}
+
+// readWordInBlock near the end of the block, one byte at a time.
+bool RTFLexer::readWordNearEnd(RTFTokenKeyword& t) {
     const std::string_view waiting = input.unread();
     const char* const start = waiting.data();
     const char* const end = start + waiting.size();
@@ -199,8 +309,7 @@ int RTFLexer::readGroupRaw(std::string_view name, std::string& text, bool keepZe
         // Ordinary bytes (most of a picture's hex data) are taken from the
         // block in one step.
         const std::string_view waiting = input.unread();
-        std::size_t k = 0;
-        while (k < waiting.size() && kPlainByte[static_cast<unsigned char>(waiting[k])]) ++k;
+        const std::size_t k = leadingPlainBytes(waiting);
         if (k > 0) {
             if (k > kMaxRawGroupLength - out.size()) return kRtfTooLong;
             out.append(waiting.data(), k);

@@ -17,6 +17,9 @@ inline constexpr auto kPlainByte = [] {
     return plain;
 }();
 
+// How many of the first bytes of text are plain (kPlainByte), at most all.
+std::size_t leadingPlainBytes(std::string_view text);
+
 // The tokens of RTF below the group structure, read from the parser's input:
 // control words and symbols, hex escapes, \bin data and whole raw groups.
 // Each step answers a result code of RTFResult.h, 0 = done.
@@ -50,6 +53,8 @@ private:
     // readKeyword's step for a control word held whole in the block; false,
     // reading nothing, for any other token.
     bool readWordInBlock(RTFTokenKeyword& token);
+    // The same within the block's last bytes.
+    bool readWordNearEnd(RTFTokenKeyword& token);
 
     InputStreamBuffer& input;  // borrowed
 };

@@ -138,8 +138,7 @@ int RTFParser::plainText(int ch) {
             for (;;) {
                 const std::string_view waiting = input.unread();
                 const std::size_t room = std::min<std::size_t>(waiting.size(), kMaxTextRun - length);
-                std::size_t k = 0;
-                while (k < room && kPlainByte[static_cast<unsigned char>(waiting[k])]) ++k;
+                const std::size_t k = leadingPlainBytes(waiting.substr(0, room));
                 if (k > 0) std::memcpy(textBuffer.data() + length, waiting.data(), k);
                 input.skip(k);
                 length += static_cast<int>(k);
@@ -808,9 +807,8 @@ int RTFParser::readRawRest(std::string& text, bool& atEnd) {
         if (text.size() >= RTFLexer::kMaxRawGroupLength) return kRtfTooLong;
         // Ordinary bytes (most of a picture's hex data) in one step.
         const std::string_view waiting = input.unread();
-        std::size_t k = 0;
         const std::size_t room = std::min(waiting.size(), RTFLexer::kMaxRawGroupLength - text.size());
-        while (k < room && kPlainByte[static_cast<unsigned char>(waiting[k])]) ++k;
+        const std::size_t k = leadingPlainBytes(waiting.substr(0, room));
         if (k > 0) {
             text.append(waiting.data(), k);
             input.skip(k);
