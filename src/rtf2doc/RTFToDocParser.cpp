@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "rtf2doc/TableTextTask.h"
 #include "rtfread/RTFFnCommentExtractor.h"
 #include "rtfread/RTFTableTextExtractor.h"
 #include "streams/StringInputStream.h"
@@ -21,15 +23,15 @@ bool nameIs(const RTFTokenKeyword& keyword, std::string_view name) { return keyw
 
 // A Mac fragment is read as Mac text, so that its bytes, hex
 // escapes and special-character words each reach the text converted once.
+// codePage: -1 for none.
 template <class Extractor>
-bool extractText(std::string_view rtf, bool macCharset, std::string& text,
-                 const RTFParser* encoding) {
+bool extractText(std::string_view rtf, bool macCharset, std::string& text, int codePage) {
     StringInputStream in(rtf);
     InputStreamBuffer buffer(in);
     StringOutputStream out;
     Extractor extractor(buffer, out);
     if (macCharset) extractor.readAsMacText();
-    if (encoding != nullptr) extractor.useTextEncodingOf(*encoding);
+    if (codePage >= 0) extractor.useCodePage(codePage);
     if (!extractor.parse()) return false;
     text = std::move(out.text());
     return true;
@@ -226,12 +228,18 @@ void applyFontWord(const RTFTokenKeyword& word, int& charset, int& family, int& 
 
 bool extractTableText(std::string_view rtf, bool macCharset, std::string& text,
                       const RTFParser* encoding) {
-    return extractText<RTFTableTextExtractor>(rtf, macCharset, text, encoding);
+    return extractText<RTFTableTextExtractor>(rtf, macCharset, text,
+                                              encoding != nullptr ? encoding->codePageInForce() : -1);
+}
+
+bool extractTableText(std::string_view rtf, bool macCharset, std::string& text, int codePage) {
+    return extractText<RTFTableTextExtractor>(rtf, macCharset, text, codePage);
 }
 
 bool extractNoteText(std::string_view rtf, bool macCharset, std::string& text,
                      const RTFParser* encoding) {
-    return extractText<RTFFnCommentExtractor>(rtf, macCharset, text, encoding);
+    return extractText<RTFFnCommentExtractor>(rtf, macCharset, text,
+                                              encoding != nullptr ? encoding->codePageInForce() : -1);
 }
 
 RTFToDocParser::RTFToDocParser(InputStreamBuffer& input, AbstractWriter& writer)
@@ -833,9 +841,6 @@ int RTFToDocParser::endTable(std::string& collected, const std::vector<HeldWord>
     if (depth != startDepth) return depth < startDepth ? kRtfNegativeDepth : kRtfGroupAllocFailed;
     if (noTable) return kRtfOk;
     const bool mac = documentCharset() == kCharsetMac;
-    std::string text;
-    // A table whose text cannot be extracted keeps its RTF with an empty text.
-    if (!extractTableText(collected, mac, text, this)) text.clear();
     // The kept table gets the document's colour numbers and, in a Mac
     // document, Windows-1252 text; what was given back stays as written.
     std::string rtf;
@@ -863,6 +868,14 @@ int RTFToDocParser::endTable(std::string& collected, const std::vector<HeldWord>
         rtf += h.word.toString();
     }
     appendText(collected.size());
+    if (tablePool != nullptr) {
+        auto text = std::make_unique<TableTextTask>(*tablePool, std::move(collected), mac, codePageInForce());
+        if (!writer.insertTableLater(rtf.c_str(), std::move(text))) return kRtfWriterRefused;
+        return kRtfOk;
+    }
+    std::string text;
+    // A table whose text cannot be extracted keeps its RTF with an empty text.
+    if (!extractTableText(collected, mac, text, this)) text.clear();
     if (!onTable(rtf.c_str(), text.c_str())) return kRtfWriterRefused;
     return kRtfOk;
 }
