@@ -69,7 +69,13 @@ constexpr ColourWordName kColourWords[] = {
     {"highlight", ColourWord::Highlight},
 };
 
+// Most words of a table are no colour word: the length and the last letter
+// rule them out before any name is compared.
 ColourWord colourWordOf(const RTFTokenKeyword& word) {
+    const int length = word.nameLength();
+    if (length < 2 || length > 11) return ColourWord::None;
+    const char last = word.name()[length - 1];
+    if (last != 'f' && last != 'c' && last != 't' && last != 'b' && last != 'w') return ColourWord::None;
     for (const ColourWordName& w : kColourWords) {
         if (nameIs(word, w.name)) return w.kind;
     }
@@ -267,7 +273,11 @@ bool RTFToDocParser::parse() {
 
 // --- forwarding ---
 
-bool RTFToDocParser::onText(const char* text, int /*length*/) { return writer.writeString(text); }
+// The run holds no NUL (the parser drops them): its length is its string's.
+bool RTFToDocParser::onText(const char* text, int length) {
+    if (length <= 0) return writer.writeString(text);
+    return writer.writeBytes(text, static_cast<unsigned>(length));
+}
 
 void RTFToDocParser::onBold(bool on) {
     if (!holdFormatting) writer.setBold(on);
@@ -415,7 +425,7 @@ int RTFToDocParser::readFontEntry() {
         if (ch == '\\') {
             if (!readKeyword(word)) return kRtfSyntax;
             if (word.isHexEscape()) {  // the name's first character
-                input.giveBack(word.toString());
+                input.giveBack(word.text());
                 break;
             }
             applyFontWord(word, charset, family, pitch);
@@ -628,9 +638,9 @@ int RTFToDocParser::captureGroup(std::string_view opening, std::string& rtf,
             input.unget(next);
             if (!readKeyword(word)) return kRtfBadControlWord;
             if (mac && word.isHexEscape()) {
-                if (raw != nullptr) raw->append(word.toString());
+                if (raw != nullptr) raw->append(word.text());
                 word.setParameter(macToAnsi(word.parameter()));
-                rtf.append(word.toString());
+                rtf.append(word.text());
                 continue;
             }
             if (nameIs(word, "f") && word.hasParameter()) {
@@ -641,7 +651,7 @@ int RTFToDocParser::captureGroup(std::string_view opening, std::string& rtf,
                        !mapColourWord(word)) {
                 continue;
             }
-            append(word.toString());
+            append(word.text());
         } else {
             rtf.push_back(static_cast<char>(mac ? macToAnsi(ch) : ch));
             if (raw != nullptr) raw->push_back(static_cast<char>(ch));
@@ -805,7 +815,7 @@ int RTFToDocParser::readTable(const RTFTokenKeyword& keyword, std::string& colle
                        (mac && word.isHexEscape())) {
                 held.push_back({collected.size(), word});
             }
-            collected += word.toString();
+            collected += word.text();
             if (done) break;
             continue;
         }
@@ -859,13 +869,13 @@ int RTFToDocParser::endTable(std::string& collected, const std::vector<HeldWord>
     for (HeldWord h : held) {
         if (h.offset >= cut) break;
         appendText(h.offset);
-        from = h.offset + std::strlen(h.word.toString());
+        from = h.offset + h.word.text().size();
         if (h.word.isHexEscape()) {
             h.word.setParameter(macToAnsi(h.word.parameter()));
         } else if (!mapColourWord(h.word)) {
             continue;
         }
-        rtf += h.word.toString();
+        rtf += h.word.text();
     }
     appendText(collected.size());
     if (tablePool != nullptr) {

@@ -77,8 +77,12 @@ struct KeywordEntry {
     bool page = false;
 };
 
-// nullptr when the name is in no list. Built once on first use.
+class RTFTokenKeyword;
+
+// nullptr when the name is in no list.
 const KeywordEntry* findKeyword(std::string_view name);
+// The same for a token's name, compared a word at a time.
+const KeywordEntry* findKeyword(const RTFTokenKeyword& token);
 
 // A call of std::visit with one lambda per kind of alternative.
 template <class... Visitor>

@@ -116,13 +116,15 @@ bool RTFLexer::readWordInBlock(RTFTokenKeyword& t) {
     t.nameSize = static_cast<uint8_t>(letters);
     if (digitCount > 0) {
         std::memcpy(t.parameterChars.data(), p, 16);
-        t.parameterChars[static_cast<std::size_t>(q - p)] = '\0';
+        t.parameterSize = static_cast<uint8_t>(q - p);
+        t.parameterChars[t.parameterSize] = '\0';
         int32_t v = 0;
         for (const char* d = digits; d < q; ++d) v = v * 10 + (*d - '0');
         t.parameterValue = negative ? -v : v;
         t.parameterPresent = true;
     } else {
         t.parameterChars[0] = '\0';
+        t.parameterSize = 0;
         t.parameterPresent = false;  // a lone minus sign is dropped
     }
     // A blank delimiter is consumed, any other is left to be read.
@@ -163,10 +165,12 @@ bool RTFLexer::readWordNearEnd(RTFTokenKeyword& t) {
             v = v * 10 + (*d - '0');
         }
         t.parameterChars[n] = '\0';
+        t.parameterSize = static_cast<uint8_t>(n);
         t.parameterValue = negative ? -v : v;
         t.parameterPresent = true;
     } else {
         t.parameterChars[0] = '\0';
+        t.parameterSize = 0;
         t.parameterPresent = false;  // a lone minus sign is dropped
     }
     // A blank delimiter is consumed, any other is left to be read.
@@ -179,6 +183,7 @@ int RTFLexer::readKeyword(RTFTokenKeyword& t) {
     int ch = input.get();
     if (ch < 0) return kRtfEndOfInput;
     t.parameterChars[0] = '\0';
+    t.parameterSize = 0;
     if (!isLetter(ch)) {
         // Control symbol: one character, nothing after it is consumed.
         t.nameText[0] = static_cast<char>(ch);
@@ -192,6 +197,7 @@ int RTFLexer::readKeyword(RTFTokenKeyword& t) {
             t.parameterChars[0] = kHexDigits[v >> 4];
             t.parameterChars[1] = kHexDigits[v & 15];
             t.parameterChars[2] = '\0';
+            t.parameterSize = 2;
             t.parameterPresent = true;
         }
         return kRtfOk;
@@ -232,6 +238,7 @@ int RTFLexer::readKeyword(RTFTokenKeyword& t) {
             ch = input.get();
         } while (isDigit(ch));
         t.parameterChars[p] = '\0';
+        t.parameterSize = static_cast<uint8_t>(p);
         if (negative) {
             t.parameterValue = static_cast<int32_t>(-v);
         } else {

@@ -160,7 +160,7 @@ int RTFParser::plainText(int ch) {
 
 int RTFParser::dispatchControl() {
     if (!readKeyword(token)) return parseError() == kRtfEndOfInput ? kCutControlWord : kRtfSyntax;
-    const KeywordEntry* entry = findKeyword(std::string_view(token.name(), token.nameLength()));
+    const KeywordEntry* entry = findKeyword(token);
     if (substituteLeft > 0 && skipping == 0 && pendingDoubleByte >= 0) {
         const int bytes = std::exchange(pendingDoubleByte, -1);
         substituteLeft = 0;
@@ -268,7 +268,7 @@ int RTFParser::dispatchDestination(int destination, const RTFTokenKeyword& k) {
 }
 
 bool RTFParser::applyKeyword(const RTFTokenKeyword& keyword, bool notify, int& result) {
-    const KeywordEntry* entry = findKeyword(std::string_view(keyword.name(), keyword.nameLength()));
+    const KeywordEntry* entry = findKeyword(keyword);
     if (entry == nullptr || entry->keyword < 0) return false;
     const KeywordRow& row = kKeywordTable[entry->keyword];
     int value = (row.ignoreParameter || !keyword.hasParameter()) ? row.defaultValue
@@ -748,7 +748,7 @@ int RTFParser::handleIgnorableDestination(const RTFTokenKeyword& /*keyword*/) {
 // destinations are skipped.
 int RTFParser::handleStarredWord(const RTFTokenKeyword& word) {
     const std::string_view name(word.name(), word.nameLength());
-    const KeywordEntry* entry = findKeyword(name);
+    const KeywordEntry* entry = findKeyword(word);
     if (entry != nullptr && entry->destination == Destination::Footnote) return handleFootnote(word);
     // The field result is the field's visible text; a character style is a
     // word this reader does not apply.
