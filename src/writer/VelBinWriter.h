@@ -13,6 +13,7 @@
 #include "writer/BinWriter.h"
 #include "writer/PictureStore.h"
 #include "writer/RichFormat.h"
+#include "writer/TextBuffer.h"
 
 namespace vel {
 
@@ -239,7 +240,7 @@ private:
     bool aheadFailed = false;              // a write to ahead failed: it is not used
     std::vector<Paragraph> paragraphs;
     std::vector<Run> runs;
-    std::string textBuffer;  // the run texts, in run order
+    TextBuffer textBuffer;  // the run texts, in run order
     // Bytes of textBuffer that every written document keeps: all run text but
     // superscript text, which may be a footnote mark that endDocument drops.
     size_t keptText = 0;
