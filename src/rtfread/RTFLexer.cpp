@@ -178,8 +178,7 @@ bool RTFLexer::readWordNearEnd(RTFTokenKeyword& t) {
     return true;
 }
 
-int RTFLexer::readKeyword(RTFTokenKeyword& t) {
-    if (readWordInBlock(t)) return kRtfOk;
+int RTFLexer::readOtherKeyword(RTFTokenKeyword& t) {
     int ch = input.get();
     if (ch < 0) return kRtfEndOfInput;
     t.parameterChars[0] = '\0';

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "rtfread/RTFResult.h"
 #include "rtfread/RTFTokenKeyword.h"
 #include "streams/InputStreamBuffer.h"
 
@@ -33,7 +34,7 @@ public:
     // Right after a backslash: one control word, symbol or hex escape into
     // token. A blank after a control word is consumed, any other delimiter
     // given back. kRtfEndOfInput, or kRtfBadHexDigit in a hex escape.
-    int readKeyword(RTFTokenKeyword& token);
+    int readKeyword(RTFTokenKeyword& token) { return readWordInBlock(token) ? kRtfOk : readOtherKeyword(token); }
     // Exactly two hex digits (either case) into value 0..255.
     int readHexByte(int& value);
     // Drops count raw bytes; kRtfBadBinary for a negative count or too few bytes.
@@ -50,6 +51,8 @@ public:
     int readGroupRaw(std::string_view name, std::string& text, bool keepZeroBytes);
 
 private:
+    // readKeyword for every token readWordInBlock does not take.
+    int readOtherKeyword(RTFTokenKeyword& token);
     // readKeyword's step for a control word held whole in the block; false,
     // reading nothing, for any other token.
     bool readWordInBlock(RTFTokenKeyword& token);
