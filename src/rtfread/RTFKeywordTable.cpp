@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstring>
 
 #include "rtfread/CharacterTables.h"
 #include "rtfread/RTFParser.h"
-#include "rtfread/RTFTokenKeyword.h"
 
 namespace vel {
 
@@ -173,138 +171,5 @@ const KeywordRow kKeywordTable[] = {
     {"viewkind", 4, false, 44, H::ViewKind},
 };
 const int kKeywordCount = static_cast<int>(std::size(kKeywordTable));
-
-namespace {
-
-struct DestinationName {
-    const char* name;
-    Destination destination;
-};
-
-using D = Destination;
-
-const DestinationName kDestinations[] = {
-    {"par", D::ParagraphEnd}, {"line", D::ParagraphEnd}, {"\n", D::ParagraphEnd},
-    {"trowd", D::TableRowStart}, {"row", D::TableRowEnd}, {"cell", D::TableCellEnd},
-    {"*", D::Ignorable}, {"fonttbl", D::FontTable}, {"colortbl", D::ColorTable},
-    {"stylesheet", D::StyleSheet}, {"info", D::Info}, {"pict", D::Picture},
-    {"shp", D::Shape}, {"footnote", D::Footnote}, {"author", D::Author},
-    {"buptim", D::BackupTime}, {"comment", D::Comment}, {"creatim", D::CreationTime},
-    {"doccomm", D::DocComment}, {"footer", D::Footer}, {"footerf", D::FooterFirst},
-    {"footerl", D::FooterLeft}, {"footerr", D::FooterRight},
-    {"ftncn", D::FootnoteContinuationNotice}, {"ftnsep", D::FootnoteSeparator},
-    {"ftnsepc", D::FootnoteContinuationSeparator}, {"header", D::Header},
-    {"headerf", D::HeaderFirst}, {"headerl", D::HeaderLeft}, {"headerr", D::HeaderRight},
-    {"keywords", D::Keywords}, {"operator", D::Operator}, {"printim", D::PrintTime},
-    {"privatel", D::Private}, {"revtim", D::RevisionTime}, {"rxe", D::IndexRange},
-    {"subject", D::Subject}, {"tc", D::TocEntry}, {"txe", D::IndexText}, {"xe", D::IndexEntry},
-};
-
-// Open addressing over a power-of-two table. Each slot holds its name
-// padded with NULs to a whole number of words, so that a token's name
-// (RTFTokenKeyword::kNameRoom readable bytes) is compared a word at a time.
-class KeywordIndex {
-public:
-    KeywordIndex() {
-        for (int i = 0; i < kSpecialCharacterCount; ++i) {
-            slot(kAnsiSpecialCharacters[i].name).entry.special = static_cast<int8_t>(i);
-        }
-        slot("bin").entry.bin = true;
-        for (int i = 0; i < kKeywordCount; ++i) {
-            KeywordEntry& e = slot(kKeywordTable[i].name).entry;
-            if (e.keyword < 0) e.keyword = static_cast<int16_t>(i);  // first match wins
-        }
-        for (const DestinationName& d : kDestinations) {
-            KeywordEntry& e = slot(d.name).entry;
-            if (e.destination == Destination::None) e.destination = d.destination;
-        }
-        slot("page").entry.page = true;
-    }
-
-    const KeywordEntry* find(std::string_view name) const {
-        if (name.empty() || name.size() > kLongest) return nullptr;
-        for (uint32_t i = hash(name) & kMask;; i = (i + 1) & kMask) {
-            const Slot& s = slots[i];
-            if (s.size == 0) return nullptr;
-            if (s.size == name.size() && std::memcmp(s.text, name.data(), name.size()) == 0) return &s.entry;
-        }
-    }
-
-    // name: kNameRoom readable bytes, the name's first.
-    const KeywordEntry* findPadded(const char* name, std::size_t size) const {
-        if (size == 0 || size > kLongest) return nullptr;
-        for (uint32_t i = hash(std::string_view(name, size)) & kMask;; i = (i + 1) & kMask) {
-            const Slot& s = slots[i];
-            if (s.size == 0) return nullptr;
-            if (s.size == size && samePadded(s.text, name, size)) return &s.entry;
-        }
-    }
-
-private:
-    static constexpr uint32_t kSize = 512;  // well above the ~130 names
-    static constexpr uint32_t kMask = kSize - 1;
-    static constexpr std::size_t kLongest = RTFTokenKeyword::kMaxNameLength;
-    static_assert(RTFTokenKeyword::kNameRoom % 8 == 0 && RTFTokenKeyword::kNameRoom > kLongest);
-
-    struct Slot {
-        char text[RTFTokenKeyword::kNameRoom];
-        uint8_t size;
-        KeywordEntry entry;
-    };
-
-    static uint64_t word(const char* p) {
-        uint64_t w;
-        std::memcpy(&w, p, sizeof w);
-        return w;
-    }
-    // The first size bytes agree; the bytes after them in b are any.
-    static bool samePadded(const char* a, const char* b, std::size_t size) {
-        std::size_t i = 0;
-        for (; size - i > 8; i += 8) {
-            if (word(a + i) != word(b + i)) return false;
-        }
-        const unsigned tail = static_cast<unsigned>(size - i);  // 1..8
-        const uint64_t keep = tail == 8 ? ~uint64_t{0}
-                              : std::endian::native == std::endian::little
-                                  ? (uint64_t{1} << (8 * tail)) - 1
-                                  : ~((~uint64_t{0}) >> (8 * tail));
-        return ((word(a + i) ^ word(b + i)) & keep) == 0;
-    }
-
-    // Length and three letters tell the known names apart well enough; no
-    // loop over the name on the hot path.
-    static uint32_t hash(std::string_view name) {
-        auto at = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(name[i])); };
-        uint32_t h = static_cast<uint32_t>(name.size()) * 0x9E3779B1u;
-        h ^= at(0) * 0x85EBCA77u;
-        h ^= at(name.size() - 1) * 0xC2B2AE3Du;
-        h ^= at(name.size() / 2) * 0x27D4EB2Fu;
-        return h ^ (h >> 15);
-    }
-
-    Slot& slot(std::string_view name) {
-        for (uint32_t i = hash(name) & kMask;; i = (i + 1) & kMask) {
-            Slot& s = slots[i];
-            if (s.size == 0) {
-                std::memcpy(s.text, name.data(), name.size());
-                s.size = static_cast<uint8_t>(name.size());
-            }
-            if (std::string_view(s.text, s.size) == name) return s;
-        }
-    }
-
-    std::array<Slot, kSize> slots{};
-};
-
-// Built before main: no guard on the lookups.
-const KeywordIndex kIndex;
-
-}  // namespace
-
-const KeywordEntry* findKeyword(std::string_view name) { return kIndex.find(name); }
-
-const KeywordEntry* findKeyword(const RTFTokenKeyword& token) {
-    return kIndex.findPadded(token.name(), static_cast<std::size_t>(token.nameLength()));
-}
 
 }  // namespace vel

@@ -77,12 +77,8 @@ struct KeywordEntry {
     bool page = false;
 };
 
-class RTFTokenKeyword;
-
-// nullptr when the name is in no list.
-const KeywordEntry* findKeyword(std::string_view name);
-// The same for a token's name, compared a word at a time.
-const KeywordEntry* findKeyword(const RTFTokenKeyword& token);
+// findKeyword (KeywordIndex.h) answers the entry of a name, nullptr when the
+// name is in no list.
 
 // A call of std::visit with one lambda per kind of alternative.
 template <class... Visitor>

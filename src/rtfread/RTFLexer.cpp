@@ -57,6 +57,18 @@ std::size_t leadingLetters(const char* p) {
 
 std::size_t leadingDigits(const char* p) { return leadingRun(bytesBetween(load8(p), '0', '9')); }
 
+// The value of the count (1..8) decimal digits at p, in three steps of
+// pairs: digits, pairs of digits, fours of digits.
+int32_t digitsValue(const char* p, std::size_t count) {
+    // Bytes past the digits are shifted out; the zero bytes shifted in are
+    // leading zeros. A borrow of the subtraction only runs towards them.
+    uint64_t w = (load8(p) - kOnes * '0') << (8 * (8 - count));
+    w = w * 10 + (w >> 8);
+    w = ((w & 0x000000FF000000FFu) * (100 + (uint64_t{1000000} << 32)) +
+         ((w >> 16) & 0x000000FF000000FFu) * (1 + (uint64_t{10000} << 32))) >> 32;
+    return static_cast<int32_t>(w);
+}
+
 }  // namespace
 
 std::size_t leadingPlainBytes(std::string_view text) {
@@ -119,7 +131,11 @@ bool RTFLexer::readWordInBlock(RTFTokenKeyword& t) {
         t.parameterSize = static_cast<uint8_t>(q - p);
         t.parameterChars[t.parameterSize] = '\0';
         int32_t v = 0;
-        for (const char* d = digits; d < q; ++d) v = v * 10 + (*d - '0');
+        if (digitCount <= 8) {
+            v = digitsValue(digits, digitCount);
+        } else {
+            for (const char* d = digits; d < q; ++d) v = v * 10 + (*d - '0');
+        }
         t.parameterValue = negative ? -v : v;
         t.parameterPresent = true;
     } else {

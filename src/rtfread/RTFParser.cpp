@@ -11,6 +11,7 @@
 
 #include "rtfread/CodePage.h"
 #include "rtfread/DoubleByteCodePage.h"
+#include "rtfread/KeywordIndex.h"
 #include "rtfread/RTFKeywordTable.h"
 
 namespace vel {
