@@ -656,10 +656,11 @@ void VelBinWriter::encodeRun(const Run& r, std::string& out) const {
     // 16 bits, as the run's length is written: a full run with its
     // terminator counts 0.
     unsigned length = r.textLength + (terminated ? 1u : 0u);
-    const char head[3] = {static_cast<char>(kCodeRun), static_cast<char>((length >> 8) & 0xFF),
-                          static_cast<char>(length & 0xFF)};
+    // The code, the length and the format in one step.
+    char head[3 + kCharFormatSize] = {static_cast<char>(kCodeRun), static_cast<char>((length >> 8) & 0xFF),
+                                      static_cast<char>(length & 0xFF)};
+    std::memcpy(head + 3, r.format.data(), kCharFormatSize);
     out.append(head, sizeof head);
-    out.append(reinterpret_cast<const char*>(r.format.data()), kCharFormatSize);
     out.append(textBuffer.data() + r.textStart, r.textLength);
     if (terminated) out.push_back('\0');
 }
