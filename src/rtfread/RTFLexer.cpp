@@ -55,19 +55,6 @@ std::size_t leadingLetters(const char* p) {
     return leadingRun(bytesBetween(w | kOnes * 0x20, 'a', 'z'));
 }
 
-std::size_t leadingDigits(const char* p) { return leadingRun(bytesBetween(load8(p), '0', '9')); }
-
-// The value of the count (1..8) decimal digits at p, in three steps of
-// pairs: digits, pairs of digits, fours of digits.
-int32_t digitsValue(const char* p, std::size_t count) {
-    // Bytes past the digits are shifted out; the zero bytes shifted in are
-    // leading zeros. A borrow of the subtraction only runs towards them.
-    uint64_t w = (load8(p) - kOnes * '0') << (8 * (8 - count));
-    w = w * 10 + (w >> 8);
-    w = ((w & 0x000000FF000000FFu) * (100 + (uint64_t{1000000} << 32)) +
-         ((w >> 16) & 0x000000FF000000FFu) * (1 + (uint64_t{10000} << 32))) >> 32;
-    return static_cast<int32_t>(w);
-}
 
 }  // namespace
 
@@ -116,27 +103,25 @@ bool RTFLexer::readWordInBlock(RTFTokenKeyword& t) {
     const char* const p = start + letters;
     const bool negative = *p == '-';
     const char* const digits = p + (negative ? 1 : 0);
-    std::size_t digitCount = leadingDigits(digits);
-    if (digitCount == 8) digitCount += leadingDigits(digits + 8);
+    // Most numbers are short, and most words have none: one loop reads the
+    // digits and their value.
+    const char* q = digits;
+    uint32_t v = 0;
+    for (unsigned d; q - digits < 10 && (d = static_cast<unsigned char>(*q) - '0') <= 9; ++q) v = v * 10 + d;
     // Nine digits never overflow; longer numbers saturate on the general path.
-    if (digitCount > 9) return false;
-    const char* const q = digits + digitCount;
+    if (q - digits > 9) return false;
+    const bool number = q != digits;
     // The name's and the parameter's whole room at once: copies of fixed
     // size need no call.
     std::memcpy(t.nameText.data(), start, t.nameText.size());
     t.nameText[letters] = '\0';
     t.nameSize = static_cast<uint8_t>(letters);
-    if (digitCount > 0) {
+    if (number) {
         std::memcpy(t.parameterChars.data(), p, 16);
         t.parameterSize = static_cast<uint8_t>(q - p);
         t.parameterChars[t.parameterSize] = '\0';
-        int32_t v = 0;
-        if (digitCount <= 8) {
-            v = digitsValue(digits, digitCount);
-        } else {
-            for (const char* d = digits; d < q; ++d) v = v * 10 + (*d - '0');
-        }
-        t.parameterValue = negative ? -v : v;
+        const auto value = static_cast<int32_t>(v);
+        t.parameterValue = negative ? -value : value;
         t.parameterPresent = true;
     } else {
         t.parameterChars[0] = '\0';
