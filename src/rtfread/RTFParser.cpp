@@ -213,7 +213,8 @@ int RTFParser::dispatchControl() {
             return kRtfOk;
         }
     }
-    if (entry == nullptr) {
+    // Most unknown words are none of the encoding words: one letter tells.
+    if (entry == nullptr && (token.name()[0] == 'u' || token.name()[0] == 'a')) {
         if (int result = encodingWord(); result >= 0) return result;
     }
     return handleUnknownKeyword(token);
@@ -585,8 +586,6 @@ int RTFParser::skipNestedGroup(int open) {
 
 int RTFParser::encodingWord() {
     const std::string_view name(token.name(), static_cast<std::size_t>(token.nameLength()));
-    // Most unknown words are none of these four: one letter tells.
-    if (name.empty() || (name[0] != 'u' && name[0] != 'a')) return -1;
     if (name == "u") {
         if (!token.hasParameter()) return kRtfOk;
         // A signed 16-bit value: negative numbers stand for N + 65536.
