@@ -749,7 +749,10 @@ int RTFToDocParser::handleTableRowStart(const RTFTokenKeyword& keyword) {
 
 int RTFToDocParser::readTable(const RTFTokenKeyword& keyword, std::string& collected) {
     RTFTokenKeyword opening = keyword;
-    collected = opening.toString();
+    // A table's RTF runs to kilobytes: room for a typical one at once, not
+    // grown from a few bytes by doubling.
+    collected.reserve(kTableRoom);
+    collected = opening.text();
     const std::size_t openingLength = collected.size();
     const int startDepth = depth;
     const bool mac = documentCharset() == kCharsetMac;

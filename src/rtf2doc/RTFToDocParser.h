@@ -133,6 +133,8 @@ public:
 private:
     // Longest colour table entry, without its ";".
     static constexpr std::size_t kMaxColorEntryLength = 62;
+    // The room a table's RTF is collected in first.
+    static constexpr std::size_t kTableRoom = 8192;
 
     int readFontEntry();
     int skipColorWord();
