@@ -1,7 +1,6 @@
 #include "rtfread/RTFLexer.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -20,41 +19,6 @@ bool isLetter(int ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= '
 bool isDigit(int ch) { return ch >= '0' && ch <= '9'; }
 
 constexpr char kHexDigits[] = "0123456789abcdef";
-
-// Eight bytes at p as one word, the first byte lowest.
-uint64_t load8(const char* p) {
-    uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    if constexpr (std::endian::native == std::endian::big) {
-        uint64_t swapped = 0;
-        for (int i = 0; i < 8; ++i) swapped |= ((w >> (8 * i)) & 0xFF) << (56 - 8 * i);
-        w = swapped;
-    }
-    return w;
-}
-
-constexpr uint64_t kOnes = 0x0101010101010101u;
-constexpr uint64_t kHighs = 0x8080808080808080u;
-
-// The high bit of every byte of w in lo..hi (both below 0x80).
-uint64_t bytesBetween(uint64_t w, unsigned lo, unsigned hi) {
-    const uint64_t low7 = w & ~kHighs;
-    const uint64_t atLeastLo = low7 + kOnes * (0x80 - lo);
-    const uint64_t aboveHi = low7 + kOnes * (0x7F - hi);
-    return atLeastLo & ~aboveHi & ~w & kHighs;
-}
-
-// How many of the eight bytes of a mask from bytesBetween lead it unbroken.
-std::size_t leadingRun(uint64_t mask) {
-    return static_cast<std::size_t>(std::countr_zero(~mask & kHighs)) / 8;
-}
-
-std::size_t leadingLetters(const char* p) {
-    const uint64_t w = load8(p);
-    // Upper case folded onto lower case; bytes of other ranges stay apart.
-    return leadingRun(bytesBetween(w | kOnes * 0x20, 'a', 'z'));
-}
-
 
 }  // namespace
 
@@ -82,55 +46,6 @@ std::size_t leadingPlainBytes(std::string_view text) {
 #endif
     while (k < n && kPlainByte[static_cast<unsigned char>(p[k])]) ++k;
     return k;
-}
-
-// A control word whose letters, short number and delimiter all wait in the
-// block is read there in one pass; every other token takes the general path,
-// which reads the same fields byte by byte.
-bool RTFLexer::readWordInBlock(RTFTokenKeyword& t) {
-    const std::string_view waiting = input.unread();
-    const char* const start = waiting.data();
-    // The longest name, a sign, ten digits and the delimiter, with room for
-    // the eight-byte steps past them.
-    constexpr std::size_t kRoom = RTFTokenKeyword::kMaxNameLength + 1 + 10 + 1 + 8;
-    if (waiting.size() < kRoom) return readWordNearEnd(t);
-    std::size_t letters = 0;
-    for (std::size_t n = 8; n == 8 && letters <= static_cast<std::size_t>(RTFTokenKeyword::kMaxNameLength);) {
-        n = leadingLetters(start + letters);
-        letters += n;
-    }
-    if (letters == 0 || letters > static_cast<std::size_t>(RTFTokenKeyword::kMaxNameLength)) return false;
-    const char* const p = start + letters;
-    const bool negative = *p == '-';
-    const char* const digits = p + (negative ? 1 : 0);
-    // Most numbers are short, and most words have none: one loop reads the
-    // digits and their value.
-    const char* q = digits;
-    uint32_t v = 0;
-    for (unsigned d; q - digits < 10 && (d = static_cast<unsigned char>(*q) - '0') <= 9; ++q) v = v * 10 + d;
-    // Nine digits never overflow; longer numbers saturate on the general path.
-    if (q - digits > 9) return false;
-    const bool number = q != digits;
-    // The name's and the parameter's whole room at once: copies of fixed
-    // size need no call.
-    std::memcpy(t.nameText.data(), start, t.nameText.size());
-    t.nameText[letters] = '\0';
-    t.nameSize = static_cast<uint8_t>(letters);
-    if (number) {
-        std::memcpy(t.parameterChars.data(), p, 16);
-        t.parameterSize = static_cast<uint8_t>(q - p);
-        t.parameterChars[t.parameterSize] = '\0';
-        const auto value = static_cast<int32_t>(v);
-        t.parameterValue = negative ? -value : value;
-        t.parameterPresent = true;
-    } else {
-        t.parameterChars[0] = '\0';
-        t.parameterSize = 0;
-        t.parameterPresent = false;  // a lone minus sign is dropped
-    }
-    // A blank delimiter is consumed, any other is left to be read.
-    input.skip(static_cast<std::size_t>(q - start) + (*q == ' ' ? 1 : 0));
-    return true;
 }
 
 // readWordInBlock near the end of the block, one byte at a time.
