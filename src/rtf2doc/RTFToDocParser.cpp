@@ -43,43 +43,38 @@ bool extractText(std::string_view rtf, bool macCharset, std::string& text, int c
 // colour is dropped (no shading); highlights use the highlight palette.
 enum class ColourWord { None, Foreground, Background, Highlight };
 
-struct ColourWordName {
-    std::string_view name;
-    ColourWord kind;
-};
-
-constexpr ColourWordName kColourWords[] = {
-    {"cf", ColourWord::Foreground},          // text
-    {"ulc", ColourWord::Foreground},         // underline
-    {"chcfpat", ColourWord::Foreground},     // character shading pattern
-    {"cfpat", ColourWord::Foreground},       // paragraph shading pattern
-    {"clcfpat", ColourWord::Foreground},     // cell shading pattern
-    {"clcfpatraw", ColourWord::Foreground},  //
-    {"trcfpat", ColourWord::Foreground},     // row shading pattern
-    {"tscellcfpat", ColourWord::Foreground}, // table style cell shading pattern
-    {"brdrcf", ColourWord::Foreground},      // any border
-    {"pncf", ColourWord::Foreground},        // paragraph numbering text
-    {"cb", ColourWord::Background},          // text background
-    {"chcbpat", ColourWord::Background},     // character shading
-    {"cbpat", ColourWord::Background},       // paragraph shading
-    {"clcbpat", ColourWord::Background},     // cell shading
-    {"clcbpatraw", ColourWord::Background},  //
-    {"trcbpat", ColourWord::Background},     // row shading
-    {"tscellcbpat", ColourWord::Background}, // table style cell shading
-    {"highlight", ColourWord::Highlight},
-};
-
-// Most words of a table are no colour word: the length and the last letter
-// rule them out before any name is compared.
+// The colour words by length, so that each name is compared at a size known
+// here and most words of a table (no colour word) by their length alone.
 ColourWord colourWordOf(const RTFTokenKeyword& word) {
-    const int length = word.nameLength();
-    if (length < 2 || length > 11) return ColourWord::None;
-    const char last = word.name()[length - 1];
-    if (last != 'f' && last != 'c' && last != 't' && last != 'b' && last != 'w') return ColourWord::None;
-    for (const ColourWordName& w : kColourWords) {
-        if (nameIs(word, w.name)) return w.kind;
+    using enum ColourWord;
+    auto is = [&](std::string_view name) { return nameIs(word, name); };
+    switch (word.nameLength()) {
+        case 2:
+            if (is("cf")) return Foreground;  // text
+            if (is("cb")) return Background;  // text background
+            return None;
+        case 3: return is("ulc") ? Foreground : None;     // underline
+        case 4: return is("pncf") ? Foreground : None;    // paragraph numbering text
+        case 6: return is("brdrcf") ? Foreground : None;  // any border
+        case 5:
+            if (is("cfpat")) return Foreground;  // paragraph shading pattern
+            if (is("cbpat")) return Background;  // paragraph shading
+            return None;
+        case 7:
+            if (is("chcfpat") || is("clcfpat") || is("trcfpat")) return Foreground;  // character, cell, row pattern
+            if (is("chcbpat") || is("clcbpat") || is("trcbpat")) return Background;  // character, cell, row shading
+            return None;
+        case 9: return is("highlight") ? Highlight : None;
+        case 10:
+            if (is("clcfpatraw")) return Foreground;
+            if (is("clcbpatraw")) return Background;
+            return None;
+        case 11:
+            if (is("tscellcfpat")) return Foreground;  // table style cell shading pattern
+            if (is("tscellcbpat")) return Background;  // table style cell shading
+            return None;
+        default: return None;
     }
-    return ColourWord::None;
 }
 
 // One decimal number of a colour entry, as sscanf's %d reads it; false when
