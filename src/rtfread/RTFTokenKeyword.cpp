@@ -10,7 +10,9 @@ namespace {
 
 // The text of toString: backslash, name, parameter, blank. One per thread:
 // batch mode parses several files at once.
-thread_local char tokenText[1 + RTFTokenKeyword::kMaxNameLength + RTFTokenKeyword::kMaxParameterLength + 2];
+// Room for the whole name and parameter arrays at any offset they are copied
+// to, so that the copies have a size known here.
+thread_local char tokenText[1 + RTFTokenKeyword::kNameRoom + RTFTokenKeyword::kMaxParameterLength + 1 + 2];
 
 bool isDigit(int ch) { return ch >= '0' && ch <= '9'; }
 
@@ -96,10 +98,10 @@ std::string_view RTFTokenKeyword::text() const {
     // A composed name ("\\*\\bkmkstart") carries its own backslash; the
     // backslash symbol itself still needs the escaping one.
     if (nameText[0] != '\\' || nameSize == 1) tokenText[n++] = '\\';
-    std::memcpy(tokenText + n, nameText.data(), nameSize);
+    std::memcpy(tokenText + n, nameText.data(), nameText.size());
     n += nameSize;
     if (parameterPresent) {
-        std::memcpy(tokenText + n, parameterChars.data(), parameterSize);
+        std::memcpy(tokenText + n, parameterChars.data(), parameterChars.size());
         n += parameterSize;
     }
     // The delimiter blank belongs to control words only (a name starting
