@@ -86,6 +86,7 @@ ErrorCode RtfToDocConversion::convert(InputStreamBuffer& rtf, const ReadFailed& 
         });
     }
     RTFToDocParser parser(rtf, writer);
+    parser.extractTablesOn(pool);
     // A read error is not the end of the input: half a file is no document.
     const bool parsed = parser.parse();
     // Text beyond what one document holds is refused as soon as it arrives,

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "rtf2doc/TableTextTask.h"
 #include "rtfread/RTFFnCommentExtractor.h"
 #include "rtfread/RTFTableTextExtractor.h"
 #include "streams/StringInputStream.h"
@@ -21,15 +23,15 @@ bool nameIs(const RTFTokenKeyword& keyword, std::string_view name) { return keyw
 
 // A Mac fragment is read as Mac text, so that its bytes, hex
 // escapes and special-character words each reach the text converted once.
+// codePage: -1 for none.
 template <class Extractor>
-bool extractText(std::string_view rtf, bool macCharset, std::string& text,
-                 const RTFParser* encoding) {
+bool extractText(std::string_view rtf, bool macCharset, std::string& text, int codePage) {
     StringInputStream in(rtf);
     InputStreamBuffer buffer(in);
     StringOutputStream out;
     Extractor extractor(buffer, out);
     if (macCharset) extractor.readAsMacText();
-    if (encoding != nullptr) extractor.useTextEncodingOf(*encoding);
+    if (codePage >= 0) extractor.useCodePage(codePage);
     if (!extractor.parse()) return false;
     text = std::move(out.text());
     return true;
@@ -41,37 +43,38 @@ bool extractText(std::string_view rtf, bool macCharset, std::string& text,
 // colour is dropped (no shading); highlights use the highlight palette.
 enum class ColourWord { None, Foreground, Background, Highlight };
 
-struct ColourWordName {
-    std::string_view name;
-    ColourWord kind;
-};
-
-constexpr ColourWordName kColourWords[] = {
-    {"cf", ColourWord::Foreground},          // text
-    {"ulc", ColourWord::Foreground},         // underline
-    {"chcfpat", ColourWord::Foreground},     // character shading pattern
-    {"cfpat", ColourWord::Foreground},       // paragraph shading pattern
-    {"clcfpat", ColourWord::Foreground},     // cell shading pattern
-    {"clcfpatraw", ColourWord::Foreground},  //
-    {"trcfpat", ColourWord::Foreground},     // row shading pattern
-    {"tscellcfpat", ColourWord::Foreground}, // table style cell shading pattern
-    {"brdrcf", ColourWord::Foreground},      // any border
-    {"pncf", ColourWord::Foreground},        // paragraph numbering text
-    {"cb", ColourWord::Background},          // text background
-    {"chcbpat", ColourWord::Background},     // character shading
-    {"cbpat", ColourWord::Background},       // paragraph shading
-    {"clcbpat", ColourWord::Background},     // cell shading
-    {"clcbpatraw", ColourWord::Background},  //
-    {"trcbpat", ColourWord::Background},     // row shading
-    {"tscellcbpat", ColourWord::Background}, // table style cell shading
-    {"highlight", ColourWord::Highlight},
-};
-
+// The colour words by length, so that each name is compared at a size known
+// here and most words of a table (no colour word) by their length alone.
 ColourWord colourWordOf(const RTFTokenKeyword& word) {
-    for (const ColourWordName& w : kColourWords) {
-        if (nameIs(word, w.name)) return w.kind;
+    using enum ColourWord;
+    auto is = [&](std::string_view name) { return nameIs(word, name); };
+    switch (word.nameLength()) {
+        case 2:
+            if (is("cf")) return Foreground;  // text
+            if (is("cb")) return Background;  // text background
+            return None;
+        case 3: return is("ulc") ? Foreground : None;     // underline
+        case 4: return is("pncf") ? Foreground : None;    // paragraph numbering text
+        case 6: return is("brdrcf") ? Foreground : None;  // any border
+        case 5:
+            if (is("cfpat")) return Foreground;  // paragraph shading pattern
+            if (is("cbpat")) return Background;  // paragraph shading
+            return None;
+        case 7:
+            if (is("chcfpat") || is("clcfpat") || is("trcfpat")) return Foreground;  // character, cell, row pattern
+            if (is("chcbpat") || is("clcbpat") || is("trcbpat")) return Background;  // character, cell, row shading
+            return None;
+        case 9: return is("highlight") ? Highlight : None;
+        case 10:
+            if (is("clcfpatraw")) return Foreground;
+            if (is("clcbpatraw")) return Background;
+            return None;
+        case 11:
+            if (is("tscellcfpat")) return Foreground;  // table style cell shading pattern
+            if (is("tscellcbpat")) return Background;  // table style cell shading
+            return None;
+        default: return None;
     }
-    return ColourWord::None;
 }
 
 // One decimal number of a colour entry, as sscanf's %d reads it; false when
@@ -226,12 +229,18 @@ void applyFontWord(const RTFTokenKeyword& word, int& charset, int& family, int& 
 
 bool extractTableText(std::string_view rtf, bool macCharset, std::string& text,
                       const RTFParser* encoding) {
-    return extractText<RTFTableTextExtractor>(rtf, macCharset, text, encoding);
+    return extractText<RTFTableTextExtractor>(rtf, macCharset, text,
+                                              encoding != nullptr ? encoding->codePageInForce() : -1);
+}
+
+bool extractTableText(std::string_view rtf, bool macCharset, std::string& text, int codePage) {
+    return extractText<RTFTableTextExtractor>(rtf, macCharset, text, codePage);
 }
 
 bool extractNoteText(std::string_view rtf, bool macCharset, std::string& text,
                      const RTFParser* encoding) {
-    return extractText<RTFFnCommentExtractor>(rtf, macCharset, text, encoding);
+    return extractText<RTFFnCommentExtractor>(rtf, macCharset, text,
+                                              encoding != nullptr ? encoding->codePageInForce() : -1);
 }
 
 RTFToDocParser::RTFToDocParser(InputStreamBuffer& input, AbstractWriter& writer)
@@ -259,7 +268,11 @@ bool RTFToDocParser::parse() {
 
 // --- forwarding ---
 
-bool RTFToDocParser::onText(const char* text, int /*length*/) { return writer.writeString(text); }
+// The run holds no NUL (the parser drops them): its length is its string's.
+bool RTFToDocParser::onText(const char* text, int length) {
+    if (length <= 0) return writer.writeString(text);
+    return writer.writeBytes(text, static_cast<unsigned>(length));
+}
 
 void RTFToDocParser::onBold(bool on) {
     if (!holdFormatting) writer.setBold(on);
@@ -407,7 +420,7 @@ int RTFToDocParser::readFontEntry() {
         if (ch == '\\') {
             if (!readKeyword(word)) return kRtfSyntax;
             if (word.isHexEscape()) {  // the name's first character
-                input.giveBack(word.toString());
+                input.giveBack(word.text());
                 break;
             }
             applyFontWord(word, charset, family, pitch);
@@ -620,9 +633,9 @@ int RTFToDocParser::captureGroup(std::string_view opening, std::string& rtf,
             input.unget(next);
             if (!readKeyword(word)) return kRtfBadControlWord;
             if (mac && word.isHexEscape()) {
-                if (raw != nullptr) raw->append(word.toString());
+                if (raw != nullptr) raw->append(word.text());
                 word.setParameter(macToAnsi(word.parameter()));
-                rtf.append(word.toString());
+                rtf.append(word.text());
                 continue;
             }
             if (nameIs(word, "f") && word.hasParameter()) {
@@ -633,7 +646,7 @@ int RTFToDocParser::captureGroup(std::string_view opening, std::string& rtf,
                        !mapColourWord(word)) {
                 continue;
             }
-            append(word.toString());
+            append(word.text());
         } else {
             rtf.push_back(static_cast<char>(mac ? macToAnsi(ch) : ch));
             if (raw != nullptr) raw->push_back(static_cast<char>(ch));
@@ -731,7 +744,10 @@ int RTFToDocParser::handleTableRowStart(const RTFTokenKeyword& keyword) {
 
 int RTFToDocParser::readTable(const RTFTokenKeyword& keyword, std::string& collected) {
     RTFTokenKeyword opening = keyword;
-    collected = opening.toString();
+    // A table's RTF runs to kilobytes: room for a typical one at once, not
+    // grown from a few bytes by doubling.
+    collected.reserve(kTableRoom);
+    collected = opening.text();
     const std::size_t openingLength = collected.size();
     const int startDepth = depth;
     const bool mac = documentCharset() == kCharsetMac;
@@ -797,7 +813,7 @@ int RTFToDocParser::readTable(const RTFTokenKeyword& keyword, std::string& colle
                        (mac && word.isHexEscape())) {
                 held.push_back({collected.size(), word});
             }
-            collected += word.toString();
+            collected += word.text();
             if (done) break;
             continue;
         }
@@ -833,9 +849,6 @@ int RTFToDocParser::endTable(std::string& collected, const std::vector<HeldWord>
     if (depth != startDepth) return depth < startDepth ? kRtfNegativeDepth : kRtfGroupAllocFailed;
     if (noTable) return kRtfOk;
     const bool mac = documentCharset() == kCharsetMac;
-    std::string text;
-    // A table whose text cannot be extracted keeps its RTF with an empty text.
-    if (!extractTableText(collected, mac, text, this)) text.clear();
     // The kept table gets the document's colour numbers and, in a Mac
     // document, Windows-1252 text; what was given back stays as written.
     std::string rtf;
@@ -854,15 +867,23 @@ int RTFToDocParser::endTable(std::string& collected, const std::vector<HeldWord>
     for (HeldWord h : held) {
         if (h.offset >= cut) break;
         appendText(h.offset);
-        from = h.offset + std::strlen(h.word.toString());
+        from = h.offset + h.word.text().size();
         if (h.word.isHexEscape()) {
             h.word.setParameter(macToAnsi(h.word.parameter()));
         } else if (!mapColourWord(h.word)) {
             continue;
         }
-        rtf += h.word.toString();
+        rtf += h.word.text();
     }
     appendText(collected.size());
+    if (tablePool != nullptr) {
+        auto text = std::make_unique<TableTextTask>(*tablePool, std::move(collected), mac, codePageInForce());
+        if (!writer.insertTableLater(rtf.c_str(), std::move(text))) return kRtfWriterRefused;
+        return kRtfOk;
+    }
+    std::string text;
+    // A table whose text cannot be extracted keeps its RTF with an empty text.
+    if (!extractTableText(collected, mac, text, this)) text.clear();
     if (!onTable(rtf.c_str(), text.c_str())) return kRtfWriterRefused;
     return kRtfOk;
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "doc/WorkerPool.h"
 #include "rtfread/RTFParser.h"
 #include "writer/AbstractWriter.h"
 
@@ -124,9 +125,16 @@ public:
 
     const std::string& currentAnnotationAuthor() const { return annotationAuthor; }
 
+    // With a pool of more than one thread (borrowed; it must outlive the
+    // writer), the plain text of each table is extracted on it while the RTF
+    // is read on, and handed to the writer with insertTableLater.
+    void extractTablesOn(WorkerPool* pool) { tablePool = pool != nullptr && pool->size() > 1 ? pool : nullptr; }
+
 private:
     // Longest colour table entry, without its ";".
     static constexpr std::size_t kMaxColorEntryLength = 62;
+    // The room a table's RTF is collected in first.
+    static constexpr std::size_t kTableRoom = 8192;
 
     int readFontEntry();
     int skipColorWord();
@@ -157,6 +165,7 @@ private:
     std::string annotationAuthor;     // from the last \*\atnid group
     bool holdFormatting = false;      // a table is being read: no formatting events
     int captureOpenGroups = 0;        // groups open inside the last capture when it stopped
+    WorkerPool* tablePool = nullptr;  // borrowed; null: table texts are extracted here
 };
 
 // The plain text of an RTF fragment through a table or note extractor;
@@ -164,6 +173,9 @@ private:
 // characters take the code page in force in encoding (borrowed) when given.
 bool extractTableText(std::string_view rtf, bool macCharset, std::string& text,
                       const RTFParser* encoding = nullptr);
+// The same with the code page taken beforehand (RTFParser::codePageInForce),
+// for a table read on another thread.
+bool extractTableText(std::string_view rtf, bool macCharset, std::string& text, int codePage);
 bool extractNoteText(std::string_view rtf, bool macCharset, std::string& text,
                      const RTFParser* encoding = nullptr);
 

@@ -77,8 +77,8 @@ struct KeywordEntry {
     bool page = false;
 };
 
-// nullptr when the name is in no list. Built once on first use.
-const KeywordEntry* findKeyword(std::string_view name);
+// findKeyword (KeywordIndex.h) answers the entry of a name, nullptr when the
+// name is in no list.
 
 // A call of std::visit with one lambda per kind of alternative.
 template <class... Visitor>

@@ -7,6 +7,10 @@
 
 #include "rtfread/RTFResult.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vel {
 
 namespace {
@@ -18,10 +22,34 @@ constexpr char kHexDigits[] = "0123456789abcdef";
 
 }  // namespace
 
-// A control word whose letters, short number and delimiter all wait in the
-// block is read there in one pass; every other token takes the general path,
-// which reads the same fields byte by byte.
-bool RTFLexer::readWordInBlock(RTFTokenKeyword& t) {
+std::size_t leadingPlainBytes(std::string_view text) {
+    const char* const p = text.data();
+    const std::size_t n = text.size();
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes a step: the six bytes that end a run, compared at once.
+    const __m128i nul = _mm_setzero_si128();
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i open = _mm_set1_epi8('{');
+    const __m128i close = _mm_set1_epi8('}');
+    for (; n - k >= 16; k += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+        const __m128i ends = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, cr)),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, backslash))),
+            _mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close)));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(ends));
+        if (mask != 0) return k + static_cast<std::size_t>(std::countr_zero(mask));
+    }
+#endif
+    while (k < n && kPlainByte[static_cast<unsigned char>(p[k])]) ++k;
+    return k;
+}
+
+// readWordInBlock near the end of the block, one byte at a time.
+bool RTFLexer::readWordNearEnd(RTFTokenKeyword& t) {
     const std::string_view waiting = input.unread();
     const char* const start = waiting.data();
     const char* const end = start + waiting.size();
@@ -53,10 +81,12 @@ bool RTFLexer::readWordInBlock(RTFTokenKeyword& t) {
             v = v * 10 + (*d - '0');
         }
         t.parameterChars[n] = '\0';
+        t.parameterSize = static_cast<uint8_t>(n);
         t.parameterValue = negative ? -v : v;
         t.parameterPresent = true;
     } else {
         t.parameterChars[0] = '\0';
+        t.parameterSize = 0;
         t.parameterPresent = false;  // a lone minus sign is dropped
     }
     // A blank delimiter is consumed, any other is left to be read.
@@ -64,11 +94,11 @@ bool RTFLexer::readWordInBlock(RTFTokenKeyword& t) {
     return true;
 }
 
-int RTFLexer::readKeyword(RTFTokenKeyword& t) {
-    if (readWordInBlock(t)) return kRtfOk;
+int RTFLexer::readOtherKeyword(RTFTokenKeyword& t) {
     int ch = input.get();
     if (ch < 0) return kRtfEndOfInput;
     t.parameterChars[0] = '\0';
+    t.parameterSize = 0;
     if (!isLetter(ch)) {
         // Control symbol: one character, nothing after it is consumed.
         t.nameText[0] = static_cast<char>(ch);
@@ -82,6 +112,7 @@ int RTFLexer::readKeyword(RTFTokenKeyword& t) {
             t.parameterChars[0] = kHexDigits[v >> 4];
             t.parameterChars[1] = kHexDigits[v & 15];
             t.parameterChars[2] = '\0';
+            t.parameterSize = 2;
             t.parameterPresent = true;
         }
         return kRtfOk;
@@ -122,6 +153,7 @@ int RTFLexer::readKeyword(RTFTokenKeyword& t) {
             ch = input.get();
         } while (isDigit(ch));
         t.parameterChars[p] = '\0';
+        t.parameterSize = static_cast<uint8_t>(p);
         if (negative) {
             t.parameterValue = static_cast<int32_t>(-v);
         } else {
@@ -199,8 +231,7 @@ int RTFLexer::readGroupRaw(std::string_view name, std::string& text, bool keepZe
         // Ordinary bytes (most of a picture's hex data) are taken from the
         // block in one step.
         const std::string_view waiting = input.unread();
-        std::size_t k = 0;
-        while (k < waiting.size() && kPlainByte[static_cast<unsigned char>(waiting[k])]) ++k;
+        const std::size_t k = leadingPlainBytes(waiting);
         if (k > 0) {
             if (k > kMaxRawGroupLength - out.size()) return kRtfTooLong;
             out.append(waiting.data(), k);

@@ -11,6 +11,7 @@
 
 #include "rtfread/CodePage.h"
 #include "rtfread/DoubleByteCodePage.h"
+#include "rtfread/KeywordIndex.h"
 #include "rtfread/RTFKeywordTable.h"
 
 namespace vel {
@@ -138,8 +139,7 @@ int RTFParser::plainText(int ch) {
             for (;;) {
                 const std::string_view waiting = input.unread();
                 const std::size_t room = std::min<std::size_t>(waiting.size(), kMaxTextRun - length);
-                std::size_t k = 0;
-                while (k < room && kPlainByte[static_cast<unsigned char>(waiting[k])]) ++k;
+                const std::size_t k = leadingPlainBytes(waiting.substr(0, room));
                 if (k > 0) std::memcpy(textBuffer.data() + length, waiting.data(), k);
                 input.skip(k);
                 length += static_cast<int>(k);
@@ -161,7 +161,7 @@ int RTFParser::plainText(int ch) {
 
 int RTFParser::dispatchControl() {
     if (!readKeyword(token)) return parseError() == kRtfEndOfInput ? kCutControlWord : kRtfSyntax;
-    const KeywordEntry* entry = findKeyword(std::string_view(token.name(), token.nameLength()));
+    const KeywordEntry* entry = findKeyword(token);
     if (substituteLeft > 0 && skipping == 0 && pendingDoubleByte >= 0) {
         const int bytes = std::exchange(pendingDoubleByte, -1);
         substituteLeft = 0;
@@ -213,7 +213,8 @@ int RTFParser::dispatchControl() {
             return kRtfOk;
         }
     }
-    if (entry == nullptr) {
+    // Most unknown words are none of the encoding words: one letter tells.
+    if (entry == nullptr && (token.name()[0] == 'u' || token.name()[0] == 'a')) {
         if (int result = encodingWord(); result >= 0) return result;
     }
     return handleUnknownKeyword(token);
@@ -269,7 +270,7 @@ int RTFParser::dispatchDestination(int destination, const RTFTokenKeyword& k) {
 }
 
 bool RTFParser::applyKeyword(const RTFTokenKeyword& keyword, bool notify, int& result) {
-    const KeywordEntry* entry = findKeyword(std::string_view(keyword.name(), keyword.nameLength()));
+    const KeywordEntry* entry = findKeyword(keyword);
     if (entry == nullptr || entry->keyword < 0) return false;
     const KeywordRow& row = kKeywordTable[entry->keyword];
     int value = (row.ignoreParameter || !keyword.hasParameter()) ? row.defaultValue
@@ -442,60 +443,93 @@ void RTFParser::closeGroupsAtEnd() {
     }
 }
 
+namespace {
+
+// The words the delivered changes are reported with, spelled once.
+const RTFTokenKeyword kWordB("b");
+const RTFTokenKeyword kWordCf("cf");
+const RTFTokenKeyword kWordF("f");
+const RTFTokenKeyword kWordFi("fi");
+const RTFTokenKeyword kWordFs("fs");
+const RTFTokenKeyword kWordHighlight("highlight");
+const RTFTokenKeyword kWordI("i");
+const RTFTokenKeyword kWordKeep("keep");
+const RTFTokenKeyword kWordKeepn("keepn");
+const RTFTokenKeyword kWordLi("li");
+const RTFTokenKeyword kWordNosupersub("nosupersub");
+const RTFTokenKeyword kWordOutlinelevel("outlinelevel");
+const RTFTokenKeyword kWordPagebb("pagebb");
+const RTFTokenKeyword kWordQc("qc");
+const RTFTokenKeyword kWordQj("qj");
+const RTFTokenKeyword kWordQl("ql");
+const RTFTokenKeyword kWordQr("qr");
+const RTFTokenKeyword kWordRi("ri");
+const RTFTokenKeyword kWordS("s");
+const RTFTokenKeyword kWordSa("sa");
+const RTFTokenKeyword kWordSb("sb");
+const RTFTokenKeyword kWordSl("sl");
+const RTFTokenKeyword kWordSlmult("slmult");
+const RTFTokenKeyword kWordStrike("strike");
+const RTFTokenKeyword kWordSub("sub");
+const RTFTokenKeyword kWordSuper("super");
+const RTFTokenKeyword kWordUl("ul");
+
+}  // namespace
+
 void RTFParser::deliverCharacterChanges() {
     const CharacterProperties& c = character;
     CharacterProperties& d = deliveredCharacter;
-    if (d.bold != c.bold) handleBold(RTFTokenKeyword("b"), c.bold);
-    if (d.underline != c.underline) handleUnderline(RTFTokenKeyword("ul"), c.underline);
-    if (d.italic != c.italic) handleItalic(RTFTokenKeyword("i"), c.italic);
-    if (d.strikeout != c.strikeout) handleStrikeout(RTFTokenKeyword("strike"), c.strikeout);
-    if (d.font != c.font) handleFont(RTFTokenKeyword("f"), c.font);
-    if (d.fontSize != c.fontSize) handleFontSize(RTFTokenKeyword("fs"), c.fontSize);
+    if (d.bold != c.bold) handleBold(kWordB, c.bold);
+    if (d.underline != c.underline) handleUnderline(kWordUl, c.underline);
+    if (d.italic != c.italic) handleItalic(kWordI, c.italic);
+    if (d.strikeout != c.strikeout) handleStrikeout(kWordStrike, c.strikeout);
+    if (d.font != c.font) handleFont(kWordF, c.font);
+    if (d.fontSize != c.fontSize) handleFontSize(kWordFs, c.fontSize);
     if (d.superSub != c.superSub) {
         switch (c.superSub) {
-            case 0: handleNoSuperSub(RTFTokenKeyword("nosupersub"), 0); break;
-            case 1: handleSuperscript(RTFTokenKeyword("super"), 0); break;
-            case 2: handleSubscript(RTFTokenKeyword("sub"), 0); break;
+            case 0: handleNoSuperSub(kWordNosupersub, 0); break;
+            case 1: handleSuperscript(kWordSuper, 0); break;
+            case 2: handleSubscript(kWordSub, 0); break;
             default: break;
         }
     }
-    if (d.textColor != c.textColor) handleTextColor(RTFTokenKeyword("cf"), c.textColor);
-    if (d.highlight != c.highlight) handleHighlight(RTFTokenKeyword("highlight"), c.highlight);
+    if (d.textColor != c.textColor) handleTextColor(kWordCf, c.textColor);
+    if (d.highlight != c.highlight) handleHighlight(kWordHighlight, c.highlight);
 }
 
 void RTFParser::deliverParagraphChanges() {
     const ParagraphProperties& p = paragraph;
     ParagraphProperties& d = deliveredParagraph;
-    if (d.leftIndent != p.leftIndent) handleLeftIndent(RTFTokenKeyword("li"), p.leftIndent);
-    if (d.rightIndent != p.rightIndent) handleRightIndent(RTFTokenKeyword("ri"), p.rightIndent);
+    if (d.leftIndent != p.leftIndent) handleLeftIndent(kWordLi, p.leftIndent);
+    if (d.rightIndent != p.rightIndent) handleRightIndent(kWordRi, p.rightIndent);
     if (d.firstLineIndent != p.firstLineIndent) {
-        handleFirstLineIndent(RTFTokenKeyword("fi"), p.firstLineIndent);
+        handleFirstLineIndent(kWordFi, p.firstLineIndent);
     }
-    if (d.spaceBefore != p.spaceBefore) handleSpaceBefore(RTFTokenKeyword("sb"), p.spaceBefore);
-    if (d.spaceAfter != p.spaceAfter) handleSpaceAfter(RTFTokenKeyword("sa"), p.spaceAfter);
-    if (d.style != p.style) handleStyle(RTFTokenKeyword("s"), p.style);
+    if (d.spaceBefore != p.spaceBefore) handleSpaceBefore(kWordSb, p.spaceBefore);
+    if (d.spaceAfter != p.spaceAfter) handleSpaceAfter(kWordSa, p.spaceAfter);
+    if (d.style != p.style) handleStyle(kWordS, p.style);
     if (d.pageBreakBefore != p.pageBreakBefore) {
-        handlePageBreakBefore(RTFTokenKeyword("pagebb"), p.pageBreakBefore);
+        handlePageBreakBefore(kWordPagebb, p.pageBreakBefore);
     }
     if (d.keepTogether != p.keepTogether) {
-        handleKeepTogether(RTFTokenKeyword("keep"), p.keepTogether);
+        handleKeepTogether(kWordKeep, p.keepTogether);
     }
     if (d.keepWithNext != p.keepWithNext) {
-        handleKeepWithNext(RTFTokenKeyword("keepn"), p.keepWithNext);
+        handleKeepWithNext(kWordKeepn, p.keepWithNext);
     }
-    if (d.lineSpacing != p.lineSpacing) handleLineSpacing(RTFTokenKeyword("sl"), p.lineSpacing);
+    if (d.lineSpacing != p.lineSpacing) handleLineSpacing(kWordSl, p.lineSpacing);
     if (d.lineSpacingMultiple != p.lineSpacingMultiple) {
-        handleLineSpacingMultiple(RTFTokenKeyword("slmult"), p.lineSpacingMultiple);
+        handleLineSpacingMultiple(kWordSlmult, p.lineSpacingMultiple);
     }
     if (d.outlineLevel != p.outlineLevel) {
-        handleOutlineLevel(RTFTokenKeyword("outlinelevel"), p.outlineLevel);
+        handleOutlineLevel(kWordOutlinelevel, p.outlineLevel);
     }
     if (d.alignment != p.alignment) {
         switch (p.alignment) {
-            case 0: handleAlignLeft(RTFTokenKeyword("ql"), 0); break;
-            case 1: handleAlignRight(RTFTokenKeyword("qr"), 0); break;
-            case 2: handleAlignCenter(RTFTokenKeyword("qc"), 0); break;
-            case 3: handleAlignJustify(RTFTokenKeyword("qj"), 0); break;
+            case 0: handleAlignLeft(kWordQl, 0); break;
+            case 1: handleAlignRight(kWordQr, 0); break;
+            case 2: handleAlignCenter(kWordQc, 0); break;
+            case 3: handleAlignJustify(kWordQj, 0); break;
             default: break;
         }
     }
@@ -749,7 +783,7 @@ int RTFParser::handleIgnorableDestination(const RTFTokenKeyword& /*keyword*/) {
 // destinations are skipped.
 int RTFParser::handleStarredWord(const RTFTokenKeyword& word) {
     const std::string_view name(word.name(), word.nameLength());
-    const KeywordEntry* entry = findKeyword(name);
+    const KeywordEntry* entry = findKeyword(word);
     if (entry != nullptr && entry->destination == Destination::Footnote) return handleFootnote(word);
     // The field result is the field's visible text; a character style is a
     // word this reader does not apply.
@@ -808,9 +842,8 @@ int RTFParser::readRawRest(std::string& text, bool& atEnd) {
         if (text.size() >= RTFLexer::kMaxRawGroupLength) return kRtfTooLong;
         // Ordinary bytes (most of a picture's hex data) in one step.
         const std::string_view waiting = input.unread();
-        std::size_t k = 0;
         const std::size_t room = std::min(waiting.size(), RTFLexer::kMaxRawGroupLength - text.size());
-        while (k < room && kPlainByte[static_cast<unsigned char>(waiting[k])]) ++k;
+        const std::size_t k = leadingPlainBytes(waiting.substr(0, room));
         if (k > 0) {
             text.append(waiting.data(), k);
             input.skip(k);

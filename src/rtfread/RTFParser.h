@@ -321,6 +321,8 @@ public:
     // For RTF taken from parent's document, whose font numbers it does not
     // share: its \uN characters take the code page in force in parent now.
     void useTextEncodingOf(const RTFParser& parent) { inheritedCodePage = parent.codePageInForce(); }
+    // The same with that code page taken beforehand (codePageInForce).
+    void useCodePage(int codePage) { inheritedCodePage = codePage; }
     // The code page of the current font's charset, else of \ansicpg; 0 for
     // a font of no single-byte page (double-byte, symbol, OEM).
     int codePageInForce() const;

@@ -51,7 +51,7 @@ int RTFTableTextExtractor::handleIgnorableDestination(const RTFTokenKeyword& key
     RTFTokenKeyword word;
     if (!readKeyword(word)) return kRtfSyntax;
     if (word.is("nesttableprops")) return kRtfOk;
-    input.giveBack(word.toString());
+    input.giveBack(word.text());
     return RTFToTextParser::handleIgnorableDestination(keyword);
 }
 

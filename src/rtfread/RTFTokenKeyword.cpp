@@ -10,7 +10,9 @@ namespace {
 
 // The text of toString: backslash, name, parameter, blank. One per thread:
 // batch mode parses several files at once.
-thread_local char tokenText[1 + RTFTokenKeyword::kMaxNameLength + RTFTokenKeyword::kMaxParameterLength + 2];
+// Room for the whole name and parameter arrays at any offset they are copied
+// to, so that the copies have a size known here.
+thread_local char tokenText[1 + RTFTokenKeyword::kNameRoom + RTFTokenKeyword::kMaxParameterLength + 1 + 2];
 
 bool isDigit(int ch) { return ch >= '0' && ch <= '9'; }
 
@@ -56,10 +58,12 @@ void RTFTokenKeyword::setParameter(int value) {
         parameterChars[0] = kHex[byte >> 4];
         parameterChars[1] = kHex[byte & 15];
         parameterChars[2] = '\0';
+        parameterSize = 2;
     } else {
         // Any int fits in the 19 characters.
         auto result = std::to_chars(parameterChars.data(), parameterChars.data() + kMaxParameterLength, value);
         *result.ptr = '\0';
+        parameterSize = static_cast<uint8_t>(result.ptr - parameterChars.data());
     }
     parameterPresent = true;
 }
@@ -71,6 +75,7 @@ void RTFTokenKeyword::setParameterText(const char* text) {
         std::memcpy(parameterChars.data(), text, n);
     }
     parameterChars[n] = '\0';
+    parameterSize = static_cast<uint8_t>(n);
     parameterValue = parseDecimalSaturated(parameterChars.data());
     parameterPresent = true;
 }
@@ -80,24 +85,24 @@ void RTFTokenKeyword::clear() {
     nameSize = 0;
     parameterPresent = false;
     parameterChars[0] = '\0';
+    parameterSize = 0;
     parameterValue = 0;
 }
 
-const char* RTFTokenKeyword::toString() {
+std::string_view RTFTokenKeyword::text() const {
     size_t n = 0;
     if (nameSize == 0) {
         tokenText[0] = '\0';
-        return tokenText;
+        return {tokenText, 0};
     }
     // A composed name ("\\*\\bkmkstart") carries its own backslash; the
     // backslash symbol itself still needs the escaping one.
     if (nameText[0] != '\\' || nameSize == 1) tokenText[n++] = '\\';
-    std::memcpy(tokenText + n, nameText.data(), nameSize);
+    std::memcpy(tokenText + n, nameText.data(), nameText.size());
     n += nameSize;
     if (parameterPresent) {
-        size_t p = std::strlen(parameterChars.data());
-        std::memcpy(tokenText + n, parameterChars.data(), p);
-        n += p;
+        std::memcpy(tokenText + n, parameterChars.data(), parameterChars.size());
+        n += parameterSize;
     }
     // The delimiter blank belongs to control words only (a name starting
     // with a letter); a blank after a control symbol would become text.
@@ -105,7 +110,7 @@ const char* RTFTokenKeyword::toString() {
     bool controlWord = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z');
     if (n > 1 && controlWord) tokenText[n++] = ' ';
     tokenText[n] = '\0';
-    return tokenText;
+    return {tokenText, n};
 }
 
 }  // namespace vel

@@ -16,6 +16,9 @@ class RTFTokenKeyword : public Token {
 public:
     static constexpr int kMaxNameLength = 29;
     static constexpr int kMaxParameterLength = 19;
+    // The bytes name() points at: the name, its NUL and padding, so that a
+    // lookup may compare a word at a time.
+    static constexpr std::size_t kNameRoom = 32;
 
     explicit RTFTokenKeyword(const char* name = nullptr);
 
@@ -30,7 +33,10 @@ public:
     void setName(const char* name);
 
     bool hasParameter() const { return parameterPresent; }
-    void setHasParameter(bool present) { parameterPresent = present; }
+    void setHasParameter(bool present) {
+        parameterPresent = present;
+        parameterSize = static_cast<uint8_t>(std::strlen(parameterChars.data()));
+    }
     // Meaningful only when hasParameter().
     int parameter() const { return parameterValue; }
     // Two lower-case hex digits for a hex escape, else signed decimal.
@@ -47,16 +53,19 @@ public:
     // Backslash, name (none added when a longer name starts with a backslash),
     // parameter text, and a delimiter blank after a control word only.
     // Uses one buffer shared by all keyword tokens of the calling thread.
-    const char* toString() override;
+    const char* toString() override { return text().data(); }
+    // The same text with its length; valid until the thread's next call.
+    std::string_view text() const;
 
 private:
     friend class RTFLexer;  // fills the fields in place
 
-    std::array<char, kMaxNameLength + 1> nameText{};
+    std::array<char, kNameRoom> nameText{};
     bool parameterPresent = false;
     std::array<char, kMaxParameterLength + 1> parameterChars{};
     int32_t parameterValue = 0;
     uint8_t nameSize = 0;
+    uint8_t parameterSize = 0;  // characters of parameterChars
 };
 
 // Decimal text to int with saturation at the 32-bit limits; leading blanks and

@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "streams/OutputStream.h"
+#include "writer/PendingText.h"
 
 namespace vel {
 
@@ -127,6 +130,12 @@ public:
     // carry plain text (document to RTF).
     virtual bool insertBookmark(const char* /*name*/) { return true; }
     virtual bool insertTable(const char* /*tableRtf*/, const char* /*tableText*/) { return true; }
+    // A table whose text is still being made. A writer that keeps the text
+    // until it writes the document may take it later; this one takes it now.
+    virtual bool insertTableLater(const char* tableRtf, std::unique_ptr<PendingText> tableText) {
+        const std::string text = tableText->take();
+        return insertTable(tableRtf, text.c_str());
+    }
     virtual bool writeFootnote(const char* /*text*/, bool /*endnote*/) { return true; }
     virtual bool insertFootnote(const char* /*noteRtf*/, const char* /*noteText*/,
                                 bool /*endnote*/) {

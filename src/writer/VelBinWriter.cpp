@@ -422,6 +422,32 @@ bool VelBinWriter::insertTable(const char* tableRtf, const char* tableText) {
     return true;
 }
 
+bool VelBinWriter::insertTableLater(const char* tableRtf, std::unique_ptr<PendingText> tableText) {
+    uint16_t index = addSource(tableSources, tableRtf);
+    CharFormat& f = currentFormat();
+    f = CharFormat{{0, 0, 0, kRunTable}};
+    f.setObjectIndex(index);
+    setObjectText({});
+    pendingTables.push_back({paragraphs.size() - 1, runs.size() - 1, std::move(tableText)});
+    currentFormat();
+    if (pendingTables.size() > kMaxPendingTables) resolveOldestTable();
+    return true;
+}
+
+// The text goes to the end of the text buffer: a run's text is found by its
+// offset, wherever it is.
+void VelBinWriter::resolveOldestTable() {
+    PendingTable& pending = pendingTables.front();
+    const std::string text = pending.text->take();
+    const std::string_view kept = std::string_view(text).substr(0, kMaxObjectText);
+    Run& r = runs[pending.run];
+    if (text.size() > kMaxObjectText) r.format[2] |= kTextCut;
+    r.textStart = textBuffer.size();
+    r.textLength = static_cast<uint16_t>(kept.size());
+    textBuffer.append(kept);
+    pendingTables.pop_front();
+}
+
 bool VelBinWriter::insertFootnote(const char* noteRtf, const char* noteText, bool endnote) {
     if (!noteRtf || !noteText) return true;
     uint16_t index = addSource(footnoteSources, noteRtf);
@@ -630,10 +656,11 @@ void VelBinWriter::encodeRun(const Run& r, std::string& out) const {
     // 16 bits, as the run's length is written: a full run with its
     // terminator counts 0.
     unsigned length = r.textLength + (terminated ? 1u : 0u);
-    const char head[3] = {static_cast<char>(kCodeRun), static_cast<char>((length >> 8) & 0xFF),
-                          static_cast<char>(length & 0xFF)};
+    // The code, the length and the format in one step.
+    char head[3 + kCharFormatSize] = {static_cast<char>(kCodeRun), static_cast<char>((length >> 8) & 0xFF),
+                                      static_cast<char>(length & 0xFF)};
+    std::memcpy(head + 3, r.format.data(), kCharFormatSize);
     out.append(head, sizeof head);
-    out.append(reinterpret_cast<const char*>(r.format.data()), kCharFormatSize);
     out.append(textBuffer.data() + r.textStart, r.textLength);
     if (terminated) out.push_back('\0');
 }
@@ -680,7 +707,10 @@ void VelBinWriter::writeParagraphsAhead(OutputStream& stream, std::function<bool
 // format again. They are encoded as endDocument would after
 // removeFootnoteMarks, which has not run yet.
 void VelBinWriter::writeFinishedAhead() {
-    for (const size_t finished = paragraphs.size() - 1; paragraphsAhead < finished; ++paragraphsAhead) {
+    while (!pendingTables.empty() && pendingTables.front().text->ready()) resolveOldestTable();
+    size_t finished = paragraphs.size() - 1;
+    if (!pendingTables.empty()) finished = std::min(finished, pendingTables.front().paragraph);
+    for (; paragraphsAhead < finished; ++paragraphsAhead) {
         if (!encodeParagraph(paragraphsAhead, true, aheadPiece, [this] { return sendAhead(); })) return;
     }
 }
@@ -743,6 +773,8 @@ bool VelBinWriter::writeSideBlocks() {
 }
 
 bool VelBinWriter::endDocument() {
+    // Every table gets its text before the runs are counted and compacted.
+    while (!pendingTables.empty()) resolveOldestTable();
     // An index beyond 16 bits would point at a wrong object.
     if (!objectsFit()) return false;
     OutputStream& doc = outputStream;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "writer/BinWriter.h"
 #include "writer/PictureStore.h"
 #include "writer/RichFormat.h"
+#include "writer/TextBuffer.h"
 
 namespace vel {
 
@@ -134,6 +137,13 @@ public:
     // --- objects ---
     bool insertBookmark(const char* name) override;
     bool insertTable(const char* tableRtf, const char* tableText) override;
+    // The table's run is placed now and its text set when the paragraph is
+    // encoded (or at endDocument): paragraphs from the table's on are written
+    // ahead only once its text is ready, so the bytes are those of
+    // insertTable. At most kMaxPendingTables wait; past that the oldest is
+    // waited for.
+    bool insertTableLater(const char* tableRtf, std::unique_ptr<PendingText> tableText) override;
+    static constexpr size_t kMaxPendingTables = 64;
     bool insertFootnote(const char* noteRtf, const char* noteText, bool endnote) override;
     bool insertAnnotation(const char* author, const char* annotationRtf,
                           const char* annotationText) override;
@@ -217,8 +227,10 @@ private:
     // dropMarks: before removeFootnoteMarks, whose rule it applies.
     template <class Send>
     bool encodeParagraph(size_t p, bool dropMarks, std::string& out, Send send) const;
-    // Encodes the finished paragraphs not yet written ahead, and writes them
-    // ahead in pieces.
+    // Gives the oldest pending table its text, waiting for it.
+    void resolveOldestTable();
+    // Encodes the finished paragraphs not yet written ahead, up to the first
+    // one whose table text is not ready, and writes them ahead in pieces.
     void writeFinishedAhead();
     // Writes what is encoded to ahead; false once a write there failed.
     bool sendAhead();
@@ -234,7 +246,7 @@ private:
     bool aheadFailed = false;              // a write to ahead failed: it is not used
     std::vector<Paragraph> paragraphs;
     std::vector<Run> runs;
-    std::string textBuffer;  // the run texts, in run order
+    TextBuffer textBuffer;  // the run texts, in run order
     // Bytes of textBuffer that every written document keeps: all run text but
     // superscript text, which may be a footnote mark that endDocument drops.
     size_t keptText = 0;
@@ -252,6 +264,13 @@ private:
     PictureStore pictures;
     std::vector<std::string> footnoteSources;
     std::vector<std::string> tableSources;
+    // Tables whose text is not set yet, oldest first.
+    struct PendingTable {
+        size_t paragraph;  // the paragraph holding its run
+        size_t run;        // its run, with no text yet
+        std::unique_ptr<PendingText> text;
+    };
+    std::deque<PendingTable> pendingTables;
     std::vector<std::string> annotationSources;
     // Every font that received an index, at that index; a later font table
     // does not take these entries away.

@@ -91,10 +91,10 @@ TEST(RTFToDocParser, ForwardsTextAndFormattingBetweenBeginAndEnd) {
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(w.calls.front(), "beginDocument()");
     EXPECT_EQ(w.calls.back(), "endDocument()");
-    EXPECT_EQ(body(w), (Calls{"writeString(\"ab\")", "setBold(1)", "writeString(\"c\")",
-                              "setBold(0)", "writeString(\"d\")", "endParagraph()",
-                              "setAlignment(1)", "setLeftIndent(720)", "writeString(\"e\")",
-                              "pageBreak()", "writeString(\"f\")",
+    EXPECT_EQ(body(w), (Calls{"writeBytes(\"ab\")", "setBold(1)", "writeBytes(\"c\")",
+                              "setBold(0)", "writeBytes(\"d\")", "endParagraph()",
+                              "setAlignment(1)", "setLeftIndent(720)", "writeBytes(\"e\")",
+                              "pageBreak()", "writeBytes(\"f\")",
                               // the document group's end reports the way back
                               "setLeftIndent(0)", "setAlignment(0)"}))
         << w.joined();
@@ -125,7 +125,7 @@ TEST(RTFToDocParser, FontTableGivesEntriesThenTheDefaultFont) {
     EXPECT_EQ(body(w), (Calls{"beginFontTable()", "addFont(\"Times New Roman\", 0, 0, 16, 0)",
                               "addFont(\"Arial\", 1, 0, 32, 2)", "addFont(\"Mac\", 2, 0, 0, 0)",
                               "addFont(\"Wide\", 3, 0, 0, 0)", "endFontTable()", "setFont(1)",
-                              "writeString(\"x\")", "setFont(0)"}))
+                              "writeBytes(\"x\")", "setFont(0)"}))
         << w.joined();
 }
 
@@ -152,9 +152,9 @@ TEST(RTFToDocParser, HexEscapedFontNamesAndTheFontsCodePage) {
     EXPECT_EQ(calls[1], R"(addFont("\x82l\x82r \x96\xBE", 0, 128, 32, 0))");
     // Cyrillic Zhe in the Cyrillic font's code page, and in Shift-JIS (0x84 0x47)
     // in the double-byte font, whose "?" stands for it.
-    auto zhe = std::find(calls.begin(), calls.end(), R"(writeString("\xC6"))");
+    auto zhe = std::find(calls.begin(), calls.end(), R"(writeBytes("\xC6"))");
     ASSERT_NE(zhe, calls.end()) << w.joined();
-    EXPECT_NE(std::find(zhe, calls.end(), R"(writeString("\x84G"))"), calls.end()) << w.joined();
+    EXPECT_NE(std::find(zhe, calls.end(), R"(writeBytes("\x84G"))"), calls.end()) << w.joined();
     // The note's text takes the code page in force where the note stands.
     ASSERT_EQ(w.noteTexts.size(), 1u);
     EXPECT_EQ(w.noteTexts[0], "\xc6");
@@ -167,7 +167,7 @@ TEST(RTFToDocParser, NoteExtractionKeepsTheDocumentDefaultFont) {
     Result r = translate("{\\rtf1\\deff1 {\\footnote note}\\f0 a\\plain b}", w);
     ASSERT_TRUE(r.ok) << r.error;
     Calls calls = body(w);
-    auto plainText = std::find(calls.begin(), calls.end(), "writeString(\"b\")");
+    auto plainText = std::find(calls.begin(), calls.end(), "writeBytes(\"b\")");
     ASSERT_NE(plainText, calls.begin());
     EXPECT_EQ(*(plainText - 1), "setFont(1)") << w.joined();
 }
@@ -290,7 +290,7 @@ TEST(RTFToDocParser, BookmarkStartNamesABookmarkAndEndIsSkipped) {
     TraceWriter w;
     Result r = translate("{\\rtf1 a{\\*\\bkmkstart Intro}{\\*\\bkmkend Intro}b}", w);
     ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_EQ(body(w), (Calls{"writeString(\"a\")", "insertBookmark(\"Intro\")", "writeString(\"b\")"}))
+    EXPECT_EQ(body(w), (Calls{"writeBytes(\"a\")", "insertBookmark(\"Intro\")", "writeBytes(\"b\")"}))
         << w.joined();
 }
 
@@ -298,7 +298,7 @@ TEST(RTFToDocParser, StarredGroupsAreSkippedExceptDrawingObjects) {
     TraceWriter w;
     Result r = translate("{\\rtf1 a{\\*\\fldinst HYPERLINK x}{\\*\\do shape}{\\* raw}b}", w);
     ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_EQ(body(w), (Calls{"writeString(\"a\")", "writeString(\"shape\")", "writeString(\"b\")"}))
+    EXPECT_EQ(body(w), (Calls{"writeBytes(\"a\")", "writeBytes(\"shape\")", "writeBytes(\"b\")"}))
         << w.joined();
 }
 
@@ -306,7 +306,7 @@ TEST(RTFToDocParser, StarredGroupsAreSkippedExceptDrawingObjects) {
 std::string writtenText(const TraceWriter& w) {
     std::string text;
     for (const auto& c : w.calls) {
-        if (c.starts_with("writeString(\"")) text += c.substr(13, c.size() - 15);
+        if (c.starts_with("writeBytes(\"")) text += c.substr(12, c.size() - 14);
     }
     return text;
 }
@@ -372,14 +372,14 @@ TEST(RTFToDocParser, StyleSheetIsCapturedWithDocumentNumbers) {
                   TraceWriter::quote(
                       "{\\stylesheet {\\s1 \\f1 \\cf17 \\highlight3 Heading;}{\\cs2 \\\\ x;}}") +
                   ")");
-    EXPECT_EQ(body(w).back(), "writeString(\"t\")");
+    EXPECT_EQ(body(w).back(), "writeBytes(\"t\")");
 }
 
 TEST(RTFToDocParser, StyleSheetWithABadEscapeIsLeftOutWithoutLeakingText) {
     TraceWriter w;
     Result r = translate("{\\rtf1{\\stylesheet{\\s1 \\'zz Heading;}{\\s2 Two;}}t}", w);
     ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_EQ(body(w), (Calls{"writeString(\"t\")"})) << w.joined();
+    EXPECT_EQ(body(w), (Calls{"writeBytes(\"t\")"})) << w.joined();
 }
 
 TEST(RTFToDocParser, InformationGroupIsKeptRaw) {
@@ -387,7 +387,7 @@ TEST(RTFToDocParser, InformationGroupIsKeptRaw) {
     Result r = translate("{\\rtf1{\\info{\\title T\\f3}}x}", w);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(body(w), (Calls{"setDocumentInfo(" + TraceWriter::quote("{\\info {\\title T\\f3}}") + ")",
-                              "writeString(\"x\")"}))
+                              "writeBytes(\"x\")"}))
         << w.joined();
 }
 
@@ -407,7 +407,7 @@ TEST(RTFToDocParser, TableEndsBeforeTheNextPard) {
     auto table = std::find_if(calls.begin(), calls.end(),
                               [](const std::string& c) { return c.rfind("insertTable", 0) == 0; });
     ASSERT_NE(table, calls.end());
-    EXPECT_EQ(Calls(table + 1, calls.end()), (Calls{"writeString(\"after\")", "endParagraph()"}))
+    EXPECT_EQ(Calls(table + 1, calls.end()), (Calls{"writeBytes(\"after\")", "endParagraph()"}))
         << w.joined();
 }
 
@@ -417,7 +417,7 @@ TEST(RTFToDocParser, RowsFollowingEachOtherAreOneTable) {
     ASSERT_TRUE(r.ok) << r.error;
     ASSERT_EQ(w.tables.size(), 1u);
     EXPECT_EQ(w.tableTexts[0], "a\tb\t\na\tb\t\n");
-    EXPECT_EQ(body(w).back(), "writeString(\"after\")");
+    EXPECT_EQ(body(w).back(), "writeBytes(\"after\")");
 }
 
 TEST(RTFToDocParser, EscapedBracesGivenBackAfterATableAreNoGroups) {
@@ -434,8 +434,8 @@ TEST(RTFToDocParser, EscapedBracesGivenBackAfterATableAreNoGroups) {
                               [](const std::string& c) { return c.rfind("insertTable", 0) == 0; });
     ASSERT_NE(table, calls.end());
     EXPECT_EQ(Calls(table + 1, calls.end()),
-              (Calls{"setFont(0)", "writeString(\"}\")", "endParagraph()", "writeString(\"x\")",
-                     "writeString(\"\\x5C\")", "endParagraph()"}))
+              (Calls{"setFont(0)", "writeBytes(\"}\")", "endParagraph()", "writeBytes(\"x\")",
+                     "writeBytes(\"\\x5C\")", "endParagraph()"}))
         << w.joined();
 }
 
@@ -445,7 +445,7 @@ TEST(RTFToDocParser, TableEndsAtTheClosingBraceOfItsGroup) {
     ASSERT_TRUE(r.ok) << r.error;
     ASSERT_EQ(w.tables.size(), 1u);
     EXPECT_EQ(w.tables[0], "\\trowd \\cellx1000 \\cellx2000 \\pard \\intbl a\\cell b\\cell \\row ");
-    EXPECT_EQ(body(w).back(), "writeString(\"tail\")");
+    EXPECT_EQ(body(w).back(), "writeBytes(\"tail\")");
 }
 
 TEST(RTFToDocParser, ClosingBracesBeyondATablesGroupAreStrayBraces) {
@@ -456,7 +456,7 @@ TEST(RTFToDocParser, ClosingBracesBeyondATablesGroupAreStrayBraces) {
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.error, kRtfOk);
     ASSERT_EQ(w.tables.size(), 1u);
-    EXPECT_EQ(body(w).back(), "writeString(\" tail\")");
+    EXPECT_EQ(body(w).back(), "writeBytes(\" tail\")");
 }
 
 TEST(RTFToDocParser, TableCellsGetDocumentFontAndColourNumbers) {
@@ -547,7 +547,7 @@ TEST(RTFToDocParser, NestedTableAndParagraphsInCellsGiveSeparatedPlainText) {
     ASSERT_EQ(w.tables.size(), 1u);
     EXPECT_EQ(w.tableTexts[0], "In each Cell.\tIn1\tIn2\t\n\t\n");
     EXPECT_NE(w.tables[0].find("{\\nonesttables In1 In2\\par }"), std::string::npos) << w.tables[0];
-    EXPECT_EQ(body(w).back(), "writeString(\"after\")");
+    EXPECT_EQ(body(w).back(), "writeBytes(\"after\")");
 }
 
 TEST(RTFToDocParser, MacTableIsConvertedOnceAndWhatFollowsIsReadAsWritten) {
@@ -564,10 +564,10 @@ TEST(RTFToDocParser, MacTableIsConvertedOnceAndWhatFollowsIsReadAsWritten) {
     EXPECT_EQ(w.tableTexts[0], "R\xae R\xae\x97\t\n");
     std::string text;
     for (const auto& c : w.calls) {
-        if (c.rfind("writeString", 0) == 0) text += c;
+        if (c.rfind("writeBytes", 0) == 0) text += c;
     }
     // The body after the table is converted by the body's own reading, once.
-    EXPECT_EQ(text, "writeString(\"\\xAE after\\xAE\")") << w.joined();
+    EXPECT_EQ(text, "writeBytes(\"\\xAE after\\xAE\")") << w.joined();
 }
 
 TEST(RTFToDocParser, FormattingInsideATableReachesTheWriterOnlyAsItStandsAfter) {
@@ -583,7 +583,7 @@ TEST(RTFToDocParser, FormattingInsideATableReachesTheWriterOnlyAsItStandsAfter) 
     ASSERT_NE(table, calls.end());
     EXPECT_EQ(std::count(calls.begin(), table, "setBold(1)"), 0) << w.joined();
     EXPECT_EQ(std::count(table, calls.end(), "setBold(1)"), 1) << w.joined();
-    EXPECT_EQ(calls.back(), "writeString(\"x\")");
+    EXPECT_EQ(calls.back(), "writeBytes(\"x\")");
 }
 
 TEST(RTFToDocParser, TextBeforeTheFirstPardEndsTheTableAtItsOpeningWord) {
@@ -591,7 +591,7 @@ TEST(RTFToDocParser, TextBeforeTheFirstPardEndsTheTableAtItsOpeningWord) {
     Result r = translate("{\\rtf1 \\trowd\\cellx1000 hello\\par world}", w);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_TRUE(w.tables.empty());
-    EXPECT_EQ(body(w), (Calls{"writeString(\"hello\")", "endParagraph()", "writeString(\"world\")"}))
+    EXPECT_EQ(body(w), (Calls{"writeBytes(\"hello\")", "endParagraph()", "writeBytes(\"world\")"}))
         << w.joined();
 }
 
@@ -608,7 +608,7 @@ TEST(RTFToDocParser, RowDefinitionsThatStartNoTableAreEachReadOnce) {
         ObjectWriter w;
         Result r = translate(rtf, w);
         EXPECT_TRUE(r.ok) << unit << " " << r.error;
-        EXPECT_NE(std::find(w.calls.begin(), w.calls.end(), "writeString(\"x\")"), w.calls.end())
+        EXPECT_NE(std::find(w.calls.begin(), w.calls.end(), "writeBytes(\"x\")"), w.calls.end())
             << unit;
     }
 }
@@ -677,7 +677,7 @@ TEST(RTFToDocParser, TextGivenBackAcrossABlockIsNeverLost) {
         RTFToDocParser parser(buffer, w);
         ASSERT_TRUE(parser.parse()) << parser.parseError();
         ASSERT_EQ(w.tables.size(), 1u);
-        EXPECT_NE(std::find(w.calls.begin(), w.calls.end(), "writeString(\"after\")"),
+        EXPECT_NE(std::find(w.calls.begin(), w.calls.end(), "writeBytes(\"after\")"),
                   w.calls.end())
             << w.joined();
         EXPECT_EQ(std::count(w.calls.begin(), w.calls.end(), "setSpaceBefore(39)"), 1);
@@ -795,7 +795,7 @@ TEST(RTFToDocParser, PicturesAreNamedByBlipId) {
     EXPECT_EQ(w.pictureNames, (std::vector<std::string>{"0123abcd", "0123abcd",
                                                         "25daad3d9e60b45043a70c4ab7d3b1c6"}));
     EXPECT_EQ(w.pictureData[0], "{\\pict " + pict.substr(6));
-    EXPECT_EQ(body(w).back(), "writeString(\"b\")");
+    EXPECT_EQ(body(w).back(), "writeBytes(\"b\")");
 
     ObjectWriter longName;
     std::string id(300, 'e');
@@ -834,7 +834,7 @@ TEST(RTFToDocParser, PicturesWithoutAnIdAreNamedByTheDigestOfTheirBytes) {
         Result r = translate(std::string("{\\rtf1 a") + c.pict + c.pict + "b}", w);
         ASSERT_TRUE(r.ok) << c.name << " " << r.error;
         EXPECT_EQ(w.pictureNames, (std::vector<std::string>{c.expected, c.expected})) << c.name;
-        EXPECT_EQ(body(w).back(), "writeString(\"b\")") << c.name;
+        EXPECT_EQ(body(w).back(), "writeBytes(\"b\")") << c.name;
     }
 }
 

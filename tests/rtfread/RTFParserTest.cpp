@@ -55,6 +55,12 @@ const LexCase kLexCases[] = {
     {"LongestNameWithNumber", "abcdefghijklmnopqrstuvwxyzabc-5 x", true, 0, "abcdefghijklmnopqrstuvwxyzabc",
      true, "-5", -5, 'x'},
     {"UpperCaseWord", "PaR7\\", true, 0, "PaR", true, "7", 7, '\\'},
+    {"EightLettersEightDigits", "abcdefgh12345678 x", true, 0, "abcdefgh", true, "12345678", 12345678, 'x'},
+    {"SixteenLettersOneDigit", "abcdefghijklmnop0\\", true, 0, "abcdefghijklmnop", true, "0", 0, '\\'},
+    {"ThirtyLettersAreCut", "abcdefghijklmnopqrstuvwxyzabcd1 x", true, 0, "abcdefghijklmnopqrstuvwxyzabc", true,
+     "1", 1, 'x'},
+    {"HighByteEndsWord", "b\xe9x", true, 0, "b", false, "", 0, 0xE9},
+    {"EightDigitsNegative", "li-10000000}", true, 0, "li", true, "-10000000", -10000000, '}'},
     {"MinusThenBlank", "li- x", true, 0, "li", false, "", 0, 'x'},
     {"EndAtStart", "", false, 13, "", false, "", 0, -1},
     {"EndAfterMinus", "li-", false, 13, "", false, "", 0, -1},
@@ -84,13 +90,21 @@ void readsOneKeyword(const LexCase& c, std::size_t block) {
     EXPECT_EQ(buffer.get(), c.next);
 }
 
-// In one block a word is scanned in place; in blocks of one byte it is read
-// byte by byte. Both give the same token.
+// In one block a word is scanned in place, a word at a time when the block
+// holds more than it and byte by byte near the block's end; in blocks of one
+// byte it is read byte by byte. All give the same token.
 TEST_P(Lexer, ReadsOneKeyword) {
     const LexCase& c = GetParam();
     for (std::size_t block : {std::size_t{1} << 16, std::size_t{1}}) {
         SCOPED_TRACE(block);
         readsOneKeyword(c, block);
+    }
+    // Text after what the case reads does not change it.
+    if (c.ok && c.next != -1) {
+        SCOPED_TRACE("followed by text");
+        LexCase padded = c;
+        padded.afterBackslash += std::string(64, 'y');
+        readsOneKeyword(padded, std::size_t{1} << 16);
     }
 }
 

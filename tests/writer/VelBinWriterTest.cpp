@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
+#include <tuple>
 
 #include "streams/StringOutputStream.h"
 #include "writer/BinWriter.h"
@@ -569,6 +571,72 @@ TEST(VelBinWriter, StatisticsCountAnnotationAuthor) {
     // "xyz", zero, "ab": the final zero is not held text.
     Bytes body = doc.bytesOf(0);
     EXPECT_EQ(Bytes(body.begin() + 10, body.begin() + 14), u32(6));
+}
+
+// A table text that some other thread is making: ready only once `released`
+// holds more than its number, so tables wait in the writer in every state.
+class HeldText : public PendingText {
+public:
+    HeldText(std::string text, int number, const int& released)
+        : text(std::move(text)), number(number), released(released) {}
+    bool ready() const override { return released > number; }
+    std::string take() override {
+        EXPECT_FALSE(taken) << "a text is taken once";
+        taken = true;
+        return std::move(text);
+    }
+
+private:
+    std::string text;
+    int number;
+    const int& released;
+    bool taken = false;
+};
+
+// Tables inserted with their text later give the bytes of tables inserted
+// with it: their texts ready in order, out of order, never before the end,
+// more of them waiting than the writer keeps, written ahead or not.
+TEST(VelBinWriter, TablesWithTextLaterGiveTheBytesOfTablesWithText) {
+    auto textOf = [](int n) {
+        return n % 13 == 0 ? std::string(4100, 't') : n % 5 == 0 ? std::string() : "t" + std::to_string(n);
+    };
+    auto document = [&](bool later, bool pageSetup, int releaseEvery) {
+        RecordingStream doc, companion, ahead;
+        VelBinWriter w(doc, companion, false, false);
+        int released = 0;
+        bool used = false;
+        w.writeParagraphsAhead(ahead, [&](bool use) {
+            used = use;
+            if (use) {
+                for (uint8_t b : ahead.bytesOf(0)) doc.put(b);
+            }
+            return use;
+        });
+        EXPECT_TRUE(w.beginDocument());
+        if (pageSetup) w.setPaperWidth(11906);
+        for (int n = 0; n < 300; ++n) {
+            if (n % 3 == 0) w.writeString(std::string(n * 7 % 900, 'x').c_str());
+            const std::string source = "T" + std::to_string(n);
+            if (later) {
+                w.insertTableLater(source.c_str(), std::make_unique<HeldText>(textOf(n), n, released));
+            } else {
+                w.insertTable(source.c_str(), textOf(n).c_str());
+            }
+            if (n % 4 != 1) w.endParagraph();
+            if (releaseEvery > 0 && n % releaseEvery == 0) released = n;
+        }
+        EXPECT_TRUE(w.endDocument());
+        return std::make_tuple(doc.bytesOf(0), doc.bytesOf(1), used);
+    };
+    for (bool pageSetup : {false, true}) {
+        const auto expected = document(false, pageSetup, 0);
+        for (int releaseEvery : {0, 1, 10, 100}) {
+            const auto got = document(true, pageSetup, releaseEvery);
+            EXPECT_EQ(std::get<0>(got), std::get<0>(expected)) << pageSetup << " " << releaseEvery;
+            EXPECT_EQ(std::get<1>(got), std::get<1>(expected)) << pageSetup << " " << releaseEvery;
+            EXPECT_EQ(std::get<2>(got), pageSetup) << "the records written ahead are used";
+        }
+    }
 }
 
 TEST(BinWriter, WritesRecordsStraightToTheStream) {
