@@ -362,6 +362,105 @@ inline uint64_t matchStarts(uint64_t match) {
     return (evenRows & kEven) | (oddRows & ~kEven);
 }
 
+// Whether some 17 bytes in a row of the block stand for themselves: then a
+// gap of plain bytes between two tokens may be longer than one 16-byte copy.
+inline bool hasLongGap(uint64_t stop) {
+    const uint64_t plain = ~stop;
+    uint64_t z = plain & (plain >> 1);  // bit q: bytes q..q+1 plain; none past the block
+    z &= z >> 2;
+    z &= z >> 4;
+    z &= z >> 8;
+    return (z & (plain >> 16)) != 0;
+}
+
+// The big-endian 32-bit value at p (one load with MOVBE).
+inline uint32_t bigEndian32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
+    return v;
+}
+
+inline void copy16(uint8_t* d, const uint8_t* s) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
+}
+
+#if defined(__GNUC__)
+#define VEL_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define VEL_ALWAYS_INLINE inline
+#endif
+
+// The block step for a block whose gaps of plain bytes are at most 16 long,
+// with room for any block's output at o (d + j). The 16 source bytes after
+// each token are copied with it, before the next token is looked at, and
+// o + x is kept where the byte at block offset x lands, so that a gap costs
+// nothing more. Answers the block offset where the next block starts, with
+// o updated; at a bad match, its offset, with bad set. Far (j at least 2047)
+// no match can reach before the output.
+template <bool kFar>
+VEL_ALWAYS_INLINE std::size_t decodeShortGaps(const uint8_t* b, const BlockMasks& m, const uint8_t* d,
+                                              uint8_t*& out, bool& bad) {
+    uint64_t starts = matchStarts(m.match);
+    uint64_t tokens = m.stop & ~(starts << 1);
+    uint8_t* o = out;
+    copy16(o, b);
+    while (tokens != 0) {
+        const auto q = static_cast<std::size_t>(static_cast<unsigned>(std::countr_zero(tokens)));
+        tokens &= tokens - 1;
+        if (((starts >> q) & 1) != 0) {
+            // The pair in the high half; 4 bytes are readable in the slack.
+            const uint32_t x = bigEndian32(b + q);
+            const std::size_t dist = (x >> 19) & 0x7FF;
+            const std::size_t extra = (x >> 16) & 7;  // length - 3
+            uint8_t* to = o + q;
+            // A match from 10 back or more whose bytes lie in the output
+            // takes one 16-byte copy; nearer ones (or bad ones) are checked.
+            bool checked;
+            if constexpr (kFar) {
+                checked = dist < 10;
+            } else {
+                checked = dist - 10 > static_cast<std::size_t>(to - d) - 10;
+            }
+            if (checked) [[unlikely]] {
+                if (dist == 0 || dist > static_cast<std::size_t>(to - d)) {
+                    out = o;
+                    bad = true;
+                    return q;
+                }
+                for (std::size_t k = 0; k < extra + 3; ++k) to[k] = to[k - dist];
+            } else {
+                copy16(to, to - dist);
+            }
+            o += extra + 1;  // 3..10 bytes out for 2 in
+            copy16(o + q + 2, b + q + 2);
+        } else if (((m.run >> q) & 1) != 0) {
+            const std::size_t t = b[q];
+            std::memcpy(o + q, b + q + 1, 8);
+            o -= 1;  // t bytes out for t + 1 in
+            const std::size_t at = q + 1 + t;
+            if (at >= 64) {
+                out = o;
+                return at;
+            }
+            copy16(o + at, b + at);
+            // The run's bytes say nothing of where the tokens start.
+            const uint64_t from = ~uint64_t{0} << at;
+            starts = matchStarts(m.match & from);
+            tokens = m.stop & ~(starts << 1) & from;
+        } else {
+            // 0x00 (one byte) or a space pair (two).
+            const std::size_t t = b[q];
+            std::memcpy(o + q, &kTokens.value[t], 8);
+            o += t >> 7;
+            copy16(o + q + 1, b + q + 1);
+        }
+    }
+    out = o;
+    // A match at the last byte takes the first of the next block.
+    return 64 + static_cast<std::size_t>(starts >> 63);
+}
+
 // Copies n (0..64) plain bytes 16 at a time; reads and writes up to 16
 // bytes past n. Most gaps between tokens are 0 to 2 bytes: the first copy is
 // made without asking.
@@ -434,6 +533,15 @@ std::size_t palmDocDecompress(std::span<const uint8_t> source, std::span<uint8_t
         while (j >= 10 && n - i >= kBlockSlack && c - j >= 64) {
             const uint8_t* b = s + i;
             const BlockMasks m = classify(b);
+            if (c - j >= kRoomyOutput && !hasLongGap(m.stop)) {
+                uint8_t* o = d + j;
+                const std::size_t end = j >= kWindow ? decodeShortGaps<true>(b, m, d, o, handOff)
+                                                     : decodeShortGaps<false>(b, m, d, o, handOff);
+                j = static_cast<std::size_t>(o + end - d);
+                i += end;
+                if (handOff) break;
+                continue;
+            }
             if (c - j >= kRoomyOutput) {
                 // Far from the end of the output the block needs no bound:
                 // runs are taken among the other tokens, and after one the
