@@ -444,10 +444,17 @@ VEL_ALWAYS_INLINE std::size_t decodeShortGaps(const uint8_t* b, const BlockMasks
                 return at;
             }
             copy16(o + at, b + at);
-            // The run's bytes say nothing of where the tokens start.
+            // The run's bytes are no tokens, and the byte after them starts
+            // one. The match starts found for the block hold after the run
+            // unless a row of match bytes runs across its end: then they
+            // are found again from there.
             const uint64_t from = ~uint64_t{0} << at;
-            starts = matchStarts(m.match & from);
-            tokens = m.stop & ~(starts << 1) & from;
+            if (((m.match >> (at - 1)) & 3) == 3) [[unlikely]] {
+                starts = matchStarts(m.match & from);
+                tokens = m.stop & ~(starts << 1) & from;
+            } else {
+                tokens = (tokens & from) | (m.stop & (uint64_t{1} << at));
+            }
         } else {
             // 0x00 (one byte) or a space pair (two).
             const std::size_t t = b[q];
