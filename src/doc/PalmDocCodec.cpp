@@ -493,12 +493,22 @@ inline void copyPlain(uint8_t* d, const uint8_t* s, std::size_t n) {
 #define VEL_DECODER_CLONES
 #endif
 
+namespace {
+
+// A block gives at most 5 bytes a source byte (a match's 10 for 2) for 65
+// source bytes (with a match's second byte past them), and writes up to 16
+// past its output.
+constexpr std::size_t kRoomyOutput = 5 * 65 + 16;
+static_assert(kRoomyOutput <= kPalmDocDecompressSlack);
+
+// The decoder for the capacity c, writing nowhere at or past room (c, or at
+// least c + kPalmDocDecompressSlack): with the slack every block is taken
+// whole up to the end of the output, and the output is checked against the
+// capacity after each.
 VEL_DECODER_CLONES
-std::size_t palmDocDecompress(std::span<const uint8_t> source, std::span<uint8_t> destination) {
+std::size_t decompressTo(std::span<const uint8_t> source, uint8_t* d, std::size_t c, std::size_t room) {
     const uint8_t* s = source.data();
     const std::size_t n = source.size();
-    uint8_t* d = destination.data();
-    const std::size_t c = destination.size();
     std::size_t i = 0;
     std::size_t j = 0;
 
@@ -531,16 +541,13 @@ std::size_t palmDocDecompress(std::span<const uint8_t> source, std::span<uint8_t
         // bytes say nothing of where the tokens start: after one the starts
         // are found again.
         constexpr std::size_t kBlockSlack = 81;
-        // A block gives at most 5 bytes a source byte (a match's 10 for 2)
-        // for 65 source bytes (with a match's second byte past them), and
-        // writes up to 16 past its output. With this much room left the
-        // block is taken whole; nearer the end in segments that end at a
-        // run, each bounded before it is taken.
-        constexpr std::size_t kRoomyOutput = 5 * 65 + 16;
-        while (j >= 10 && n - i >= kBlockSlack && c - j >= 64) {
+        // With room for any block's output the block is taken whole;
+        // nearer the end in segments that end at a run, each bounded before
+        // it is taken.
+        while (j >= 10 && j <= c && n - i >= kBlockSlack && room - j >= 64) {
             const uint8_t* b = s + i;
             const BlockMasks m = classify(b);
-            if (c - j >= kRoomyOutput && !hasLongGap(m.stop)) {
+            if (room - j >= kRoomyOutput && !hasLongGap(m.stop)) {
                 uint8_t* o = d + j;
                 const std::size_t end = j >= kWindow ? decodeShortGaps<true>(b, m, d, o, handOff)
                                                      : decodeShortGaps<false>(b, m, d, o, handOff);
@@ -549,7 +556,7 @@ std::size_t palmDocDecompress(std::span<const uint8_t> source, std::span<uint8_t
                 if (handOff) break;
                 continue;
             }
-            if (c - j >= kRoomyOutput) {
+            if (room - j >= kRoomyOutput) {
                 // Far from the end of the output the block needs no bound:
                 // runs are taken among the other tokens, and after one the
                 // token starts are found again from the byte that follows it.
@@ -697,6 +704,7 @@ std::size_t palmDocDecompress(std::span<const uint8_t> source, std::span<uint8_t
             i += at;
             if (stop) break;
         }
+        if (j > c) return 0;  // past the capacity, within the slack
 #endif
         while (!handOff && j >= kNearStart && i < iEnd && j < jEnd) {
             // This many steps cannot reach either end; at least one.
@@ -765,6 +773,22 @@ std::size_t palmDocDecompress(std::span<const uint8_t> source, std::span<uint8_t
         }
     }
     return j;
+}
+
+}  // namespace
+
+std::size_t palmDocDecompress(std::span<const uint8_t> source, std::span<uint8_t> destination) {
+    return decompressTo(source, destination.data(), destination.size(), destination.size());
+}
+
+std::size_t palmDocDecompress(std::span<const uint8_t> source, std::span<uint8_t> destination,
+                              std::size_t capacity) {
+    const std::size_t room = destination.size();
+    if (capacity >= room || room - capacity < kPalmDocDecompressSlack) {
+        const std::size_t c = std::min(capacity, room);
+        return decompressTo(source, destination.data(), c, c);
+    }
+    return decompressTo(source, destination.data(), capacity, room);
 }
 
 }  // namespace vel
