@@ -428,7 +428,8 @@ VEL_ALWAYS_INLINE std::size_t decodeShortGaps(const uint8_t* b, const BlockMasks
                     bad = true;
                     return q;
                 }
-                for (std::size_t k = 0; k < extra + 3; ++k) to[k] = to[k - dist];
+                const uint8_t* from = to - dist;
+                for (std::size_t k = 0; k < extra + 3; ++k) to[k] = from[k];
             } else {
                 copy16(to, to - dist);
             }
