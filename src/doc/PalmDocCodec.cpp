@@ -779,7 +779,16 @@ std::size_t decompressTo(std::span<const uint8_t> source, uint8_t* d, std::size_
 }  // namespace
 
 std::size_t palmDocDecompress(std::span<const uint8_t> source, std::span<uint8_t> destination) {
-    return decompressTo(source, destination.data(), destination.size(), destination.size());
+    const std::size_t c = destination.size();
+    if (c <= kMaxRecordSize) {
+        // A record is decoded with the slack here and copied out: whole
+        // blocks to the end of the output cost less than the bounded steps.
+        std::array<uint8_t, kMaxRecordSize + kPalmDocDecompressSlack> work;  // written before it is read
+        const std::size_t n = decompressTo(source, work.data(), c, work.size());
+        std::memcpy(destination.data(), work.data(), n);
+        return n;
+    }
+    return decompressTo(source, destination.data(), c, c);
 }
 
 std::size_t palmDocDecompress(std::span<const uint8_t> source, std::span<uint8_t> destination,
