@@ -149,6 +149,21 @@ void decode(benchmark::State& state, Shape shape) {
     report(state, s);
 }
 
+// As the product's callers decode: into a buffer with the decoder's slack
+// after the record's capacity.
+void decodeWithSlack(benchmark::State& state, Shape shape) {
+    const Sample& s = sample(shape);
+    if (!usable(state, s)) return;
+    Bytes out(vel::kMaxRecordSize + vel::kPalmDocDecompressSlack);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(vel::palmDocDecompress(s.packed[i], out, vel::kMaxRecordSize));
+        benchmark::ClobberMemory();
+        if (++i == s.packed.size()) i = 0;
+    }
+    report(state, s);
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(encode, english, Shape::English);
@@ -163,5 +178,9 @@ BENCHMARK_CAPTURE(decode, english, Shape::English);
 BENCHMARK_CAPTURE(decode, richText, Shape::RichText);
 BENCHMARK_CAPTURE(decode, rtf, Shape::Rtf);
 BENCHMARK_CAPTURE(decode, incompressible, Shape::Incompressible);
+BENCHMARK_CAPTURE(decodeWithSlack, english, Shape::English);
+BENCHMARK_CAPTURE(decodeWithSlack, richText, Shape::RichText);
+BENCHMARK_CAPTURE(decodeWithSlack, rtf, Shape::Rtf);
+BENCHMARK_CAPTURE(decodeWithSlack, incompressible, Shape::Incompressible);
 
 BENCHMARK_MAIN();

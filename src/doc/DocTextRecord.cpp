@@ -23,8 +23,11 @@ bool DocTextRecord::decompress() {
     if (contents.empty()) return true;
     if (recordCapacity <= 0) return false;
     const auto capacity = static_cast<std::size_t>(recordCapacity);
-    std::unique_ptr<uint8_t[]> work(new uint8_t[capacity]);
-    std::size_t n = palmDocDecompress(contents, std::span<uint8_t>(work.get(), capacity));
+    // The decoder's slack after the capacity lets it take whole blocks to
+    // the end of the record.
+    const std::size_t room = capacity + kPalmDocDecompressSlack;
+    std::unique_ptr<uint8_t[]> work(new uint8_t[room]);
+    std::size_t n = palmDocDecompress(contents, std::span<uint8_t>(work.get(), room), capacity);
     if (n == 0) return false;
     contents.assign(work.get(), work.get() + n);
     return true;

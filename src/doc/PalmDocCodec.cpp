@@ -362,6 +362,113 @@ inline uint64_t matchStarts(uint64_t match) {
     return (evenRows & kEven) | (oddRows & ~kEven);
 }
 
+// Whether some 17 bytes in a row of the block stand for themselves: then a
+// gap of plain bytes between two tokens may be longer than one 16-byte copy.
+inline bool hasLongGap(uint64_t stop) {
+    const uint64_t plain = ~stop;
+    uint64_t z = plain & (plain >> 1);  // bit q: bytes q..q+1 plain; none past the block
+    z &= z >> 2;
+    z &= z >> 4;
+    z &= z >> 8;
+    return (z & (plain >> 16)) != 0;
+}
+
+// The big-endian 32-bit value at p (one load with MOVBE).
+inline uint32_t bigEndian32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
+    return v;
+}
+
+inline void copy16(uint8_t* d, const uint8_t* s) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
+}
+
+#if defined(__GNUC__)
+#define VEL_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define VEL_ALWAYS_INLINE inline
+#endif
+
+// The block step for a block whose gaps of plain bytes are at most 16 long,
+// with room for any block's output at o (d + j). The 16 source bytes after
+// each token are copied with it, before the next token is looked at, and
+// o + x is kept where the byte at block offset x lands, so that a gap costs
+// nothing more. Answers the block offset where the next block starts, with
+// o updated; at a bad match, its offset, with bad set. Far (j at least 2047)
+// no match can reach before the output.
+template <bool kFar>
+VEL_ALWAYS_INLINE std::size_t decodeShortGaps(const uint8_t* b, const BlockMasks& m, const uint8_t* d,
+                                              uint8_t*& out, bool& bad) {
+    uint64_t starts = matchStarts(m.match);
+    uint64_t tokens = m.stop & ~(starts << 1);
+    uint8_t* o = out;
+    copy16(o, b);
+    while (tokens != 0) {
+        const auto q = static_cast<std::size_t>(static_cast<unsigned>(std::countr_zero(tokens)));
+        tokens &= tokens - 1;
+        if (((starts >> q) & 1) != 0) {
+            // The pair in the high half; 4 bytes are readable in the slack.
+            const uint32_t x = bigEndian32(b + q);
+            const std::size_t dist = (x >> 19) & 0x7FF;
+            const std::size_t extra = (x >> 16) & 7;  // length - 3
+            uint8_t* to = o + q;
+            // A match from 10 back or more whose bytes lie in the output
+            // takes one 16-byte copy; nearer ones (or bad ones) are checked.
+            bool checked;
+            if constexpr (kFar) {
+                checked = dist < 10;
+            } else {
+                checked = dist - 10 > static_cast<std::size_t>(to - d) - 10;
+            }
+            if (checked) [[unlikely]] {
+                if (dist == 0 || dist > static_cast<std::size_t>(to - d)) {
+                    out = o;
+                    bad = true;
+                    return q;
+                }
+                const uint8_t* from = to - dist;
+                for (std::size_t k = 0; k < extra + 3; ++k) to[k] = from[k];
+            } else {
+                copy16(to, to - dist);
+            }
+            o += extra + 1;  // 3..10 bytes out for 2 in
+            copy16(o + q + 2, b + q + 2);
+        } else if (((m.run >> q) & 1) != 0) {
+            const std::size_t t = b[q];
+            std::memcpy(o + q, b + q + 1, 8);
+            o -= 1;  // t bytes out for t + 1 in
+            const std::size_t at = q + 1 + t;
+            if (at >= 64) {
+                out = o;
+                return at;
+            }
+            copy16(o + at, b + at);
+            // The run's bytes are no tokens, and the byte after them starts
+            // one. The match starts found for the block hold after the run
+            // unless a row of match bytes runs across its end: then they
+            // are found again from there.
+            const uint64_t from = ~uint64_t{0} << at;
+            if (((m.match >> (at - 1)) & 3) == 3) [[unlikely]] {
+                starts = matchStarts(m.match & from);
+                tokens = m.stop & ~(starts << 1) & from;
+            } else {
+                tokens = (tokens & from) | (m.stop & (uint64_t{1} << at));
+            }
+        } else {
+            // 0x00 (one byte) or a space pair (two).
+            const std::size_t t = b[q];
+            std::memcpy(o + q, &kTokens.value[t], 8);
+            o += t >> 7;
+            copy16(o + q + 1, b + q + 1);
+        }
+    }
+    out = o;
+    // A match at the last byte takes the first of the next block.
+    return 64 + static_cast<std::size_t>(starts >> 63);
+}
+
 // Copies n (0..64) plain bytes 16 at a time; reads and writes up to 16
 // bytes past n. Most gaps between tokens are 0 to 2 bytes: the first copy is
 // made without asking.
@@ -387,12 +494,22 @@ inline void copyPlain(uint8_t* d, const uint8_t* s, std::size_t n) {
 #define VEL_DECODER_CLONES
 #endif
 
+namespace {
+
+// A block gives at most 5 bytes a source byte (a match's 10 for 2) for 65
+// source bytes (with a match's second byte past them), and writes up to 16
+// past its output.
+constexpr std::size_t kRoomyOutput = 5 * 65 + 16;
+static_assert(kRoomyOutput <= kPalmDocDecompressSlack);
+
+// The decoder for the capacity c, writing nowhere at or past room (c, or at
+// least c + kPalmDocDecompressSlack): with the slack every block is taken
+// whole up to the end of the output, and the output is checked against the
+// capacity after each.
 VEL_DECODER_CLONES
-std::size_t palmDocDecompress(std::span<const uint8_t> source, std::span<uint8_t> destination) {
+std::size_t decompressTo(std::span<const uint8_t> source, uint8_t* d, std::size_t c, std::size_t room) {
     const uint8_t* s = source.data();
     const std::size_t n = source.size();
-    uint8_t* d = destination.data();
-    const std::size_t c = destination.size();
     std::size_t i = 0;
     std::size_t j = 0;
 
@@ -425,16 +542,22 @@ std::size_t palmDocDecompress(std::span<const uint8_t> source, std::span<uint8_t
         // bytes say nothing of where the tokens start: after one the starts
         // are found again.
         constexpr std::size_t kBlockSlack = 81;
-        // A block gives at most 5 bytes a source byte (a match's 10 for 2)
-        // for 65 source bytes (with a match's second byte past them), and
-        // writes up to 16 past its output. With this much room left the
-        // block is taken whole; nearer the end in segments that end at a
-        // run, each bounded before it is taken.
-        constexpr std::size_t kRoomyOutput = 5 * 65 + 16;
-        while (j >= 10 && n - i >= kBlockSlack && c - j >= 64) {
+        // With room for any block's output the block is taken whole;
+        // nearer the end in segments that end at a run, each bounded before
+        // it is taken.
+        while (j >= 10 && j <= c && n - i >= kBlockSlack && room - j >= 64) {
             const uint8_t* b = s + i;
             const BlockMasks m = classify(b);
-            if (c - j >= kRoomyOutput) {
+            if (room - j >= kRoomyOutput && !hasLongGap(m.stop)) {
+                uint8_t* o = d + j;
+                const std::size_t end = j >= kWindow ? decodeShortGaps<true>(b, m, d, o, handOff)
+                                                     : decodeShortGaps<false>(b, m, d, o, handOff);
+                j = static_cast<std::size_t>(o + end - d);
+                i += end;
+                if (handOff) break;
+                continue;
+            }
+            if (room - j >= kRoomyOutput) {
                 // Far from the end of the output the block needs no bound:
                 // runs are taken among the other tokens, and after one the
                 // token starts are found again from the byte that follows it.
@@ -582,6 +705,7 @@ std::size_t palmDocDecompress(std::span<const uint8_t> source, std::span<uint8_t
             i += at;
             if (stop) break;
         }
+        if (j > c) return 0;  // past the capacity, within the slack
 #endif
         while (!handOff && j >= kNearStart && i < iEnd && j < jEnd) {
             // This many steps cannot reach either end; at least one.
@@ -650,6 +774,31 @@ std::size_t palmDocDecompress(std::span<const uint8_t> source, std::span<uint8_t
         }
     }
     return j;
+}
+
+}  // namespace
+
+std::size_t palmDocDecompress(std::span<const uint8_t> source, std::span<uint8_t> destination) {
+    const std::size_t c = destination.size();
+    if (c <= kMaxRecordSize) {
+        // A record is decoded with the slack here and copied out: whole
+        // blocks to the end of the output cost less than the bounded steps.
+        std::array<uint8_t, kMaxRecordSize + kPalmDocDecompressSlack> work;  // written before it is read
+        const std::size_t n = decompressTo(source, work.data(), c, work.size());
+        std::memcpy(destination.data(), work.data(), n);
+        return n;
+    }
+    return decompressTo(source, destination.data(), c, c);
+}
+
+std::size_t palmDocDecompress(std::span<const uint8_t> source, std::span<uint8_t> destination,
+                              std::size_t capacity) {
+    const std::size_t room = destination.size();
+    if (capacity >= room || room - capacity < kPalmDocDecompressSlack) {
+        const std::size_t c = std::min(capacity, room);
+        return decompressTo(source, destination.data(), c, c);
+    }
+    return decompressTo(source, destination.data(), capacity, room);
 }
 
 }  // namespace vel

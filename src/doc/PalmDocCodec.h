@@ -33,4 +33,14 @@ constexpr std::size_t palmDocCompressBound(std::size_t n) { return 2 * n; }
 [[nodiscard]] std::size_t palmDocDecompress(std::span<const uint8_t> source,
                                             std::span<uint8_t> destination);
 
+// Bytes past the capacity that the decoder below may write.
+inline constexpr std::size_t kPalmDocDecompressSlack = 352;
+
+// The same answer and plain bytes for the given capacity, faster near the end
+// of the output when destination holds kPalmDocDecompressSlack bytes more
+// than the capacity: they may be written, and hold nothing of use. With less
+// room than that it decodes as above into at most destination.size() bytes.
+[[nodiscard]] std::size_t palmDocDecompress(std::span<const uint8_t> source,
+                                            std::span<uint8_t> destination, std::size_t capacity);
+
 }  // namespace vel

@@ -27,6 +27,22 @@ Bytes unpack(const Bytes& packed, std::size_t capacity = kMaxRecordSize) {
     return plain;
 }
 
+// Decodes into exactly the capacity, and again into a buffer with the
+// decoder's slack after it: the answers and the plain bytes must agree.
+std::size_t decodeBoth(const Bytes& packed, std::size_t capacity, Bytes& out) {
+    out.assign(capacity, 0);
+    const std::size_t n = palmDocDecompress(packed, out);
+    Bytes roomy(capacity + kPalmDocDecompressSlack);
+    const std::size_t withSlack = palmDocDecompress(packed, roomy, capacity);
+    EXPECT_EQ(withSlack, n);
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(std::min(n, withSlack)),
+                           roomy.begin()));
+    // A byte short of the slack: decoded as without it.
+    roomy.resize(capacity + kPalmDocDecompressSlack - 1);
+    EXPECT_EQ(palmDocDecompress(packed, roomy, capacity), n);
+    return n;
+}
+
 struct CodecCase {
     const char* name;
     Bytes plain;
@@ -89,8 +105,8 @@ TEST(PalmDocDecompress, FailsOnMalformedInput) {
         {"RunCrossesCapacity", {0x41, 0x03, 0x80, 0x81, 0x82}, 3},
     };
     for (const BadCase& c : cases) {
-        Bytes out(c.capacity);
-        EXPECT_EQ(palmDocDecompress(c.packed, out), 0u) << c.name;
+        Bytes out;
+        EXPECT_EQ(decodeBoth(c.packed, c.capacity, out), 0u) << c.name;
     }
 }
 
@@ -157,8 +173,8 @@ TEST(PalmDocDecompress, MatchesReferenceOnRandomTokenStreams) {
         const std::size_t capacity = rng() % 4 == 0 ? 1 + rng() % 4096 : 4096;
         bool ok = false;
         Bytes expected = test::oracleDecompress(packed, capacity, ok);
-        Bytes out(capacity);
-        std::size_t n = palmDocDecompress(packed, out);
+        Bytes out;
+        std::size_t n = decodeBoth(packed, capacity, out);
         if (!ok || expected.empty()) {
             ASSERT_EQ(n, 0u) << "round " << round;
         } else {
@@ -182,8 +198,8 @@ TEST(PalmDocDecompress, MatchesReferenceNearBothEndsOfWholeRecords) {
     for (std::size_t capacity = kMaxRecordSize - 400; capacity <= kMaxRecordSize; ++capacity) {
         bool ok = false;
         Bytes expected = test::oracleDecompress(packed, capacity, ok);
-        Bytes out(capacity);
-        std::size_t n = palmDocDecompress(packed, out);
+        Bytes out;
+        std::size_t n = decodeBoth(packed, capacity, out);
         ASSERT_EQ(n, ok ? expected.size() : 0u) << "capacity " << capacity;
     }
     for (std::size_t cut = packed.size() - 200; cut < packed.size(); ++cut) {
@@ -253,8 +269,8 @@ TEST(PalmDocDecompress, MatchesReferenceOnEveryCutOfManyShapes) {
             const Bytes part(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(cut));
             bool ok = false;
             const Bytes expected = test::oracleDecompress(part, kMaxRecordSize, ok);
-            Bytes out(kMaxRecordSize);
-            out.resize(palmDocDecompress(part, out));
+            Bytes out;
+            out.resize(decodeBoth(part, kMaxRecordSize, out));
             ASSERT_EQ(out, ok ? expected : Bytes{}) << shape << " cut " << cut;
         }
     }
