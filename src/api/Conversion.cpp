@@ -44,6 +44,7 @@ DocumentOptions withStorableTitle(DocumentOptions options) {
 
 // Input bytes per worker started ahead of the compression at the end.
 constexpr std::size_t kInputPerWorker = std::size_t{512} << 10;
+constexpr std::size_t kInputForWorkersAhead = std::size_t{4} << 20;
 
 }  // namespace
 
@@ -81,7 +82,7 @@ ErrorCode RtfToDocConversion::convert(InputStreamBuffer& rtf, const ReadFailed& 
     // The side records are cut at the end, all at once: the workers that
     // compress them are started while the RTF is read, each by the one
     // before, as many as the input's size will keep busy.
-    if (pool != nullptr && options.compress) {
+    if (pool != nullptr && options.compress && inputSize >= kInputForWorkersAhead) {
         pool->startWorkers(static_cast<unsigned>(std::min<std::size_t>(inputSize / kInputPerWorker, WorkerPool::kMaxThreads)));
     }
     // With workers, the body's records are cut and compressed while the RTF is read.

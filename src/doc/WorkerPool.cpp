@@ -35,20 +35,23 @@ unsigned WorkerPool::startedWorkers() const {
     return launched;
 }
 
-bool WorkerPool::needsWorker() const {
-    if (starting || launched + 1 >= threads) return false;
-    return launched < wantedWorkers || (idleWorkers == 0 && queue.size() > launched);
+bool WorkerPool::fallenBehind() const {
+    return idleWorkers == 0 && queue.size() > launched && launched + 1 < threads;
 }
+
+bool WorkerPool::chainGoesOn() const { return launched < wantedWorkers && launched + 1 < threads; }
 
 void WorkerPool::startWorkers(unsigned count) {
     std::unique_lock<std::mutex> lock(mutex);
     wantedWorkers = std::max(wantedWorkers, std::min(count, threads - 1));
-    if (needsWorker()) startWorker(lock);
+    if (!chaining && chainGoesOn()) {
+        chaining = true;
+        startWorker(lock);
+    }
 }
 
 void WorkerPool::startWorker(std::unique_lock<std::mutex>& lock) {
     const unsigned slot = launched++;
-    starting = true;
     lock.unlock();
     bool started = true;
 #if defined(__cpp_exceptions)
@@ -62,7 +65,7 @@ void WorkerPool::startWorker(std::unique_lock<std::mutex>& lock) {
 #endif
     lock.lock();
     // Without a thread the pool goes on with those it has.
-    if (!started) starting = false;
+    if (!started) chaining = false;
 }
 
 bool WorkerPool::runGuarded(const std::function<void()>& task) {
@@ -96,9 +99,8 @@ void WorkerPool::submit(Group& group, std::function<void()> task) {
     queue.push_back(Task{&group, std::move(task)});
     // Another worker only when those started fall behind: a producer that a
     // single worker keeps up with wakes no more. The thread is made with the
-    // lock let go, and the caller makes one at a time: each new worker makes
-    // the next while tasks still wait for one.
-    if (needsWorker()) startWorker(lock);
+    // lock let go, so that the workers take and finish tasks meanwhile.
+    if (fallenBehind()) startWorker(lock);
     const bool wake = idleWorkers > 0 && !queue.empty();
     lock.unlock();
     if (wake) taskReady.notify_one();
@@ -126,8 +128,14 @@ void WorkerPool::runFront(std::unique_lock<std::mutex>& lock) {
 
 void WorkerPool::workerLoop() {
     std::unique_lock<std::mutex> lock(mutex);
-    starting = false;
-    if (!stopping && needsWorker()) startWorker(lock);
+    // Workers asked for ahead are made by one another, not by the caller.
+    if (chaining) {
+        if (!stopping && chainGoesOn()) {
+            startWorker(lock);
+        } else {
+            chaining = false;
+        }
+    }
     for (;;) {
         ++idleWorkers;
         taskReady.wait(lock, [this] { return stopping || !queue.empty(); });

@@ -76,8 +76,10 @@ private:
 
     static bool runGuarded(const std::function<void()>& task);
     void workerLoop();
-    // Whether tasks wait for a worker that may still start; the lock held.
-    bool needsWorker() const;
+    // Whether tasks wait while no worker is idle and another may start; the lock held.
+    bool fallenBehind() const;
+    // Whether the workers asked for ahead are not all started; the lock held.
+    bool chainGoesOn() const;
     // Starts the next worker with the lock let go; the lock held on entry and return.
     void startWorker(std::unique_lock<std::mutex>& lock);
     // Called with the lock held.
@@ -93,7 +95,7 @@ private:
     std::vector<std::thread> workers;  // one slot per possible worker, filled in start order
     unsigned launched = 0;             // slots taken: startedWorkers
     unsigned wantedWorkers = 0;        // started in any case: startWorkers
-    bool starting = false;             // a worker is made and has not yet taken the lock
+    bool chaining = false;             // each new worker makes the next: startWorkers
     unsigned idleWorkers = 0;
     bool stopping = false;
 };
