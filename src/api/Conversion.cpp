@@ -42,6 +42,10 @@ DocumentOptions withStorableTitle(DocumentOptions options) {
     return options;
 }
 
+// Input bytes per worker started ahead of the compression at the end.
+constexpr std::size_t kInputPerWorker = std::size_t{512} << 10;
+constexpr std::size_t kInputForWorkersAhead = std::size_t{4} << 20;
+
 }  // namespace
 
 bool hasRtfSignature(std::string_view bytes) {
@@ -75,6 +79,12 @@ ErrorCode RtfToDocConversion::convert(InputStreamBuffer& rtf, const ReadFailed& 
                                       ConversionReport& report) {
     VelBinWriter writer(mainStream, picturesStream, options.keepStyleSheet, options.keepPictures);
     writer.reserveText(inputSize);
+    // The side records are cut at the end, all at once: the workers that
+    // compress them are started while the RTF is read, each by the one
+    // before, as many as the input's size will keep busy.
+    if (pool != nullptr && options.compress && inputSize >= kInputForWorkersAhead) {
+        pool->startWorkers(static_cast<unsigned>(std::min<std::size_t>(inputSize / kInputPerWorker, WorkerPool::kMaxThreads)));
+    }
     // With workers, the body's records are cut and compressed while the RTF is read.
     DocPDB ahead(options.title.c_str());
     ahead.setPool(pool);

@@ -6,7 +6,7 @@
 
 namespace vel {
 
-WorkerPool::WorkerPool(unsigned threads) : threads(std::clamp(threads, 1u, kMaxThreads)) {}
+WorkerPool::WorkerPool(unsigned threads) : threads(std::clamp(threads, 1u, kMaxThreads)), workers(this->threads - 1) {}
 
 WorkerPool::~WorkerPool() {
     {
@@ -14,7 +14,11 @@ WorkerPool::~WorkerPool() {
         stopping = true;
     }
     taskReady.notify_all();
-    for (std::thread& worker : workers) worker.join();
+    // In start order: a worker's slot is filled by the caller or by a worker
+    // started before it, which has done so once joined.
+    for (std::thread& worker : workers) {
+        if (worker.joinable()) worker.join();
+    }
 }
 
 unsigned WorkerPool::availableThreads() {
@@ -28,7 +32,40 @@ unsigned WorkerPool::availableThreads() {
 
 unsigned WorkerPool::startedWorkers() const {
     std::lock_guard<std::mutex> lock(mutex);
-    return static_cast<unsigned>(workers.size());
+    return launched;
+}
+
+bool WorkerPool::fallenBehind() const {
+    return idleWorkers == 0 && queue.size() > launched && launched + 1 < threads;
+}
+
+bool WorkerPool::chainGoesOn() const { return launched < wantedWorkers && launched + 1 < threads; }
+
+void WorkerPool::startWorkers(unsigned count) {
+    std::unique_lock<std::mutex> lock(mutex);
+    wantedWorkers = std::max(wantedWorkers, std::min(count, threads - 1));
+    if (!chaining && chainGoesOn()) {
+        chaining = true;
+        startWorker(lock);
+    }
+}
+
+void WorkerPool::startWorker(std::unique_lock<std::mutex>& lock) {
+    const unsigned slot = launched++;
+    lock.unlock();
+    bool started = true;
+#if defined(__cpp_exceptions)
+    try {
+        workers[slot] = std::thread([this] { workerLoop(); });
+    } catch (...) {
+        started = false;
+    }
+#else
+    workers[slot] = std::thread([this] { workerLoop(); });
+#endif
+    lock.lock();
+    // Without a thread the pool goes on with those it has.
+    if (!started) chaining = false;
 }
 
 bool WorkerPool::runGuarded(const std::function<void()>& task) {
@@ -61,11 +98,10 @@ void WorkerPool::submit(Group& group, std::function<void()> task) {
     }
     queue.push_back(Task{&group, std::move(task)});
     // Another worker only when those started fall behind: a producer that a
-    // single worker keeps up with wakes no more.
-    if (idleWorkers == 0 && queue.size() > workers.size() && workers.size() + 1 < threads) {
-        workers.emplace_back([this] { workerLoop(); });
-    }
-    const bool wake = idleWorkers > 0;
+    // single worker keeps up with wakes no more. The thread is made with the
+    // lock let go, so that the workers take and finish tasks meanwhile.
+    if (fallenBehind()) startWorker(lock);
+    const bool wake = idleWorkers > 0 && !queue.empty();
     lock.unlock();
     if (wake) taskReady.notify_one();
 }
@@ -92,6 +128,14 @@ void WorkerPool::runFront(std::unique_lock<std::mutex>& lock) {
 
 void WorkerPool::workerLoop() {
     std::unique_lock<std::mutex> lock(mutex);
+    // Workers asked for ahead are made by one another, not by the caller.
+    if (chaining) {
+        if (!stopping && chainGoesOn()) {
+            startWorker(lock);
+        } else {
+            chaining = false;
+        }
+    }
     for (;;) {
         ++idleWorkers;
         taskReady.wait(lock, [this] { return stopping || !queue.empty(); });

@@ -56,6 +56,11 @@ public:
     // Workers started so far.
     unsigned startedWorkers() const;
 
+    // Starts workers until count of them are there (at most size() - 1),
+    // each made by the one before, not by the caller: for work that will
+    // soon need them, so that they are ready when it comes.
+    void startWorkers(unsigned count);
+
     // Queues task for group, or runs it now on the caller when the pool has
     // one thread or the queue is full.
     void submit(Group& group, std::function<void()> task);
@@ -71,6 +76,12 @@ private:
 
     static bool runGuarded(const std::function<void()>& task);
     void workerLoop();
+    // Whether tasks wait while no worker is idle and another may start; the lock held.
+    bool fallenBehind() const;
+    // Whether the workers asked for ahead are not all started; the lock held.
+    bool chainGoesOn() const;
+    // Starts the next worker with the lock let go; the lock held on entry and return.
+    void startWorker(std::unique_lock<std::mutex>& lock);
     // Called with the lock held.
     void finished(Group& group, bool ok);
     // Takes the task at the front of the queue and runs it with the lock let go.
@@ -81,7 +92,10 @@ private:
     std::condition_variable taskReady;  // a task was queued, or the pool stops
     std::condition_variable taskDone;   // a group's pending count fell to 0
     std::deque<Task> queue;
-    std::vector<std::thread> workers;
+    std::vector<std::thread> workers;  // one slot per possible worker, filled in start order
+    unsigned launched = 0;             // slots taken: startedWorkers
+    unsigned wantedWorkers = 0;        // started in any case: startWorkers
+    bool chaining = false;             // each new worker makes the next: startWorkers
     unsigned idleWorkers = 0;
     bool stopping = false;
 };

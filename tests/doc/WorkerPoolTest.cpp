@@ -114,6 +114,27 @@ TEST(WorkerPool, ShutdownRunsQueuedTasksAndJoins) {
     EXPECT_EQ(ran, 12);
 }
 
+// Workers asked for ahead start without tasks, each made by the one before,
+// never more than the pool holds besides the caller; tasks then run on them.
+TEST(WorkerPool, StartsWorkersAheadUpToItsSize) {
+    WorkerPool pool(4);
+    pool.startWorkers(100);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (pool.startedWorkers() < 3 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(pool.startedWorkers(), 3u);
+    std::atomic<int> ran{0};
+    WorkerPool::Group group;
+    for (int i = 0; i < 50; ++i) pool.submit(group, [&] { ++ran; });
+    pool.wait(group);
+    EXPECT_EQ(ran, 50);
+    EXPECT_EQ(pool.startedWorkers(), 3u);
+    WorkerPool alone(1);
+    alone.startWorkers(8);
+    EXPECT_EQ(alone.startedWorkers(), 0u);
+}
+
 TEST(WorkerPool, SizeIsClampedAndTheDefaultIsUsable) {
     EXPECT_EQ(WorkerPool(0).size(), 1u);
     EXPECT_EQ(WorkerPool(100000).size(), WorkerPool::kMaxThreads);
