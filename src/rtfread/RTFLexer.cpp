@@ -48,52 +48,6 @@ std::size_t leadingPlainBytes(std::string_view text) {
     return k;
 }
 
-// readWordInBlock near the end of the block, one byte at a time.
-bool RTFLexer::readWordNearEnd(RTFTokenKeyword& t) {
-    const std::string_view waiting = input.unread();
-    const char* const start = waiting.data();
-    const char* const end = start + waiting.size();
-    const char* p = start;
-    while (p < end && isLetter(static_cast<unsigned char>(*p))) ++p;
-    const std::size_t letters = static_cast<std::size_t>(p - start);
-    if (letters == 0 || letters > static_cast<std::size_t>(RTFTokenKeyword::kMaxNameLength)) return false;
-    const bool negative = p < end && *p == '-';
-    const char* digits = negative ? p + 1 : p;
-    const char* q = digits;
-    // Nine digits never overflow; longer numbers saturate on the general path.
-    while (q < end && q - digits <= 9 && isDigit(static_cast<unsigned char>(*q))) ++q;
-    if (q == end || q - digits > 9) return false;
-    // A whole name's room at once where the block holds it: a copy of fixed
-    // size needs no call.
-    if (static_cast<std::size_t>(end - start) >= t.nameText.size()) {
-        std::memcpy(t.nameText.data(), start, t.nameText.size());
-    } else {
-        std::memcpy(t.nameText.data(), start, letters);
-    }
-    t.nameText[letters] = '\0';
-    t.nameSize = static_cast<uint8_t>(letters);
-    if (q > digits) {
-        int32_t v = 0;
-        int n = 0;
-        if (negative) t.parameterChars[n++] = '-';
-        for (const char* d = digits; d < q; ++d) {
-            t.parameterChars[n++] = *d;
-            v = v * 10 + (*d - '0');
-        }
-        t.parameterChars[n] = '\0';
-        t.parameterSize = static_cast<uint8_t>(n);
-        t.parameterValue = negative ? -v : v;
-        t.parameterPresent = true;
-    } else {
-        t.parameterChars[0] = '\0';
-        t.parameterSize = 0;
-        t.parameterPresent = false;  // a lone minus sign is dropped
-    }
-    // A blank delimiter is consumed, any other is left to be read.
-    input.skip(static_cast<std::size_t>(q - start) + (*q == ' ' ? 1 : 0));
-    return true;
-}
-
 int RTFLexer::readOtherKeyword(RTFTokenKeyword& t) {
     int ch = input.get();
     if (ch < 0) return kRtfEndOfInput;

@@ -60,8 +60,6 @@ private:
     // reading nothing, for any other token. Inline: the parser takes it for
     // nearly every control word.
     bool readWordInBlock(RTFTokenKeyword& token);
-    // The same within the block's last bytes.
-    bool readWordNearEnd(RTFTokenKeyword& token);
 
     // --- the word steps of readWordInBlock ---
     // Eight bytes at p as one word, the first byte lowest.
@@ -110,7 +108,8 @@ inline bool RTFLexer::readWordInBlock(RTFTokenKeyword& t) {
     // The longest name, a sign, ten digits and the delimiter, with room for
     // the eight-byte steps past them.
     constexpr std::size_t kRoom = RTFTokenKeyword::kMaxNameLength + 1 + 10 + 1 + 8;
-    if (waiting.size() < kRoom) return readWordNearEnd(t);
+    // Near the block's end the general path reads the word byte by byte.
+    if (waiting.size() < kRoom) return false;
     std::size_t letters = 0;
     for (std::size_t n = 8; n == 8 && letters <= static_cast<std::size_t>(RTFTokenKeyword::kMaxNameLength);) {
         n = leadingLetters(start + letters);
