@@ -478,6 +478,31 @@ inline void copyPlain(uint8_t* d, const uint8_t* s, std::size_t n) {
         for (std::size_t k = 16; k < n; k += 16) std::memcpy(d + k, s + k, 16);
     }
 }
+
+// The match whose two bytes are at pair, written at d + j: one 16-byte copy
+// from at least 10 back (the bytes past its length are not used), byte by
+// byte when nearer, as the copy overlaps what it writes. False, with nothing
+// written, when it reaches before the output's start: the checked step
+// takes it.
+inline bool copyBlockMatch(uint8_t* d, std::size_t& j, const uint8_t* pair) {
+    uint16_t x16;
+    std::memcpy(&x16, pair, 2);
+    if constexpr (std::endian::native == std::endian::little) {
+        x16 = static_cast<uint16_t>((x16 << 8) | (x16 >> 8));
+    }
+    const std::size_t x = x16;
+    const std::size_t dist = (x >> 3) & 0x7FF;
+    const std::size_t len = (x & 7) + 3;
+    if (dist - 10 > j - 10) [[unlikely]] {
+        if (dist == 0 || dist > j) return false;
+        for (std::size_t k = 0; k < len; ++k) d[j + k] = d[j + k - dist];
+    } else {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + j - dist));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + j), v);
+    }
+    j += len;
+    return true;
+}
 #endif
 
 }  // namespace
@@ -572,26 +597,11 @@ std::size_t decompressTo(std::span<const uint8_t> source, uint8_t* d, std::size_
                     j += q - at;
                     const std::size_t t = b[q];
                     if (((starts >> q) & 1) != 0) {
-                        uint16_t pair;
-                        std::memcpy(&pair, b + q, 2);
-                        if constexpr (std::endian::native == std::endian::little) {
-                            pair = static_cast<uint16_t>((pair << 8) | (pair >> 8));
+                        if (!copyBlockMatch(d, j, b + q)) {
+                            at = q;
+                            stop = true;
+                            break;
                         }
-                        const std::size_t x = pair;
-                        const std::size_t dist = (x >> 3) & 0x7FF;
-                        const std::size_t len = (x & 7) + 3;
-                        if (dist - 10 > j - 10) [[unlikely]] {
-                            if (dist == 0 || dist > j) {
-                                at = q;
-                                stop = true;
-                                break;
-                            }
-                            for (std::size_t k = 0; k < len; ++k) d[j + k] = d[j + k - dist];
-                        } else {
-                            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + j - dist));
-                            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + j), v);
-                        }
-                        j += len;
                         at = q + 2;
                     } else if (((m.run >> q) & 1) != 0) {
                         std::memcpy(d + j, b + q + 1, 8);
@@ -652,33 +662,12 @@ std::size_t decompressTo(std::span<const uint8_t> source, uint8_t* d, std::size_
                     j += q - at;
                     const std::size_t t = b[q];
                     if (((starts >> q) & 1) != 0) {
-                        // A match from at least 10 back: its bytes lie
-                        // before j, so one 16-byte copy takes them.
-                        uint16_t pair;
-                        std::memcpy(&pair, b + q, 2);
-                        if constexpr (std::endian::native == std::endian::little) {
-                            pair = static_cast<uint16_t>((pair << 8) | (pair >> 8));
+                        if (!copyBlockMatch(d, j, b + q)) {
+                            at = q;
+                            stop = true;
+                            handOff = true;
+                            break;
                         }
-                        const std::size_t x = pair;
-                        const std::size_t dist = (x >> 3) & 0x7FF;
-                        const std::size_t len = (x & 7) + 3;
-                        if (dist - 10 > j - 10) [[unlikely]] {
-                            // Nearer (the copy overlaps what it writes):
-                            // byte by byte; before the start: the checked step.
-                            if (dist == 0 || dist > j) {
-                                at = q;
-                                stop = true;
-                                handOff = true;
-                                break;
-                            }
-                            for (std::size_t k = 0; k < len; ++k) d[j + k] = d[j + k - dist];
-                        } else {
-                            // One load before the store: the bytes past
-                            // the first 10 are not used.
-                            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + j - dist));
-                            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + j), v);
-                        }
-                        j += len;
                         at = q + 2;
                     } else {
                         // 0x00 or a space pair: runs end the segment.
