@@ -320,11 +320,20 @@ bool DocPDB::decompress() {
         const std::size_t tasks = std::min<std::size_t>(pool->size(), compressed.size() / kRecordsPerDecodeTask);
         const std::size_t perTask = (compressed.size() + tasks - 1) / tasks;
         std::vector<char> done(compressed.size(), 0);
+        // Each record's plain bytes go into memory taken here, and its
+        // compressed bytes' buffer comes back to be freed here after the wait.
+        // What is taken is what the record can decode to: up to 5 bytes a
+        // byte (a match's 10 for 2), never more than its capacity.
+        std::vector<std::vector<uint8_t>> spare(compressed.size());
+        for (std::size_t k = 0; k < compressed.size(); ++k) {
+            const auto capacity = static_cast<std::size_t>(std::max(compressed[k]->capacity(), 0));
+            spare[k].reserve(std::min(capacity, 5 * std::size_t{compressed[k]->size()}));
+        }
         WorkerPool::Group group;
         for (std::size_t first = 0; first < compressed.size(); first += perTask) {
             const std::size_t end = std::min(first + perTask, compressed.size());
-            pool->submit(group, [&done, &compressed, first, end] {
-                for (std::size_t k = first; k < end; ++k) done[k] = compressed[k]->decompress() ? 1 : 0;
+            pool->submit(group, [&done, &spare, &compressed, first, end] {
+                for (std::size_t k = first; k < end; ++k) done[k] = compressed[k]->decompress(spare[k]) ? 1 : 0;
             });
         }
         pool->wait(group);

@@ -140,8 +140,7 @@ private:
     static constexpr std::size_t kRecordsPerTask = 8;
     using Batch = std::array<CompressedRecord*, kRecordsPerTask>;
     // Records one decompression task decodes at least (2 MB, a few
-    // milliseconds): a thread costs its start and its wakes, and its own
-    // allocations, which outweigh shorter tasks.
+    // milliseconds): a thread costs its start and its wakes.
     static constexpr std::size_t kRecordsPerDecodeTask = 512;
     // Compresses the first n entries of batch, on workers when not null.
     static void compressBatch(const Batch& batch, std::size_t n, WorkerPool* workers, WorkerPool::Group& group);

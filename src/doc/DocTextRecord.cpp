@@ -20,6 +20,11 @@ bool DocTextRecord::compress() {
 }
 
 bool DocTextRecord::decompress() {
+    std::vector<uint8_t> spare;
+    return decompress(spare);
+}
+
+bool DocTextRecord::decompress(std::vector<uint8_t>& spare) {
     if (contents.empty()) return true;
     if (recordCapacity <= 0) return false;
     const auto capacity = static_cast<std::size_t>(recordCapacity);
@@ -29,7 +34,8 @@ bool DocTextRecord::decompress() {
     std::unique_ptr<uint8_t[]> work(new uint8_t[room]);
     std::size_t n = palmDocDecompress(contents, std::span<uint8_t>(work.get(), room), capacity);
     if (n == 0) return false;
-    contents.assign(work.get(), work.get() + n);
+    spare.assign(work.get(), work.get() + n);
+    contents.swap(spare);
     return true;
 }
 

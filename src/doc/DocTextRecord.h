@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "pdb/PalmRecord.h"
 
@@ -19,6 +20,13 @@ public:
     [[nodiscard]] bool compress();
     // Fails when the plain form would exceed the capacity.
     [[nodiscard]] bool decompress();
+    // The same, the plain bytes written into spare's memory (taken when
+    // its capacity is short) and the compressed bytes' buffer handed back
+    // in spare instead of freed. Records decoded on several threads use
+    // buffers that the caller took and frees on its own thread: memory
+    // that a worker takes for itself is fresh memory of its own heap, and
+    // freeing the reading thread's buffers there waits on that heap's lock.
+    [[nodiscard]] bool decompress(std::vector<uint8_t>& spare);
 
     int capacity() const { return recordCapacity; }
 

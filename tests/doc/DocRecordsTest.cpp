@@ -180,6 +180,34 @@ TEST(DocTextRecord, CompressAndDecompressInPlace) {
     EXPECT_EQ(r.bytes(), bytes("abcabcabc"));
 }
 
+// Decoding into a caller's buffer: the plain bytes are the same whether the
+// buffer has room or not, and the buffer comes back holding the compressed
+// bytes; a failure touches neither.
+TEST(DocTextRecord, DecompressIntoASpareBuffer) {
+    const Bytes text = bytes("abcabcabc abcabcabc");
+    for (std::size_t room : {std::size_t{0}, std::size_t{4}, std::size_t{4096}}) {
+        DocTextRecord r(4096, 0, 0);
+        for (uint8_t b : text) EXPECT_NE(r.put(b), -1);
+        ASSERT_TRUE(r.compress());
+        const Bytes packed = r.bytes();
+        Bytes spare;
+        spare.reserve(room);
+        const uint8_t* memory = spare.data();
+        ASSERT_TRUE(r.decompress(spare)) << room;
+        EXPECT_EQ(r.bytes(), text) << room;
+        EXPECT_EQ(spare, packed) << room;
+        if (room >= text.size()) {
+            EXPECT_EQ(r.bytes().data(), memory) << room;
+        }
+    }
+    DocTextRecord bad(4096, 0, 0);
+    for (uint8_t b : Bytes{0x41, 0x80}) EXPECT_NE(bad.put(b), -1);
+    Bytes spare = bytes("kept");
+    EXPECT_FALSE(bad.decompress(spare));
+    EXPECT_EQ(bad.bytes(), (Bytes{0x41, 0x80}));
+    EXPECT_EQ(spare, bytes("kept"));
+}
+
 TEST(DocTextRecord, HighBytesNeedTwiceTheWorkArea) {
     DocTextRecord r(4096, 0, 0);
     std::mt19937 rng(7);
