@@ -317,27 +317,39 @@ bool DocPDB::decompress() {
     // Each task changes its own records only: a run of them long enough to
     // pay for starting and waking a thread, one run per thread at most.
     if (pool != nullptr && pool->size() > 1 && compressed.size() >= 2 * kRecordsPerDecodeTask) {
-        const std::size_t tasks = std::min<std::size_t>(pool->size(), compressed.size() / kRecordsPerDecodeTask);
-        const std::size_t perTask = (compressed.size() + tasks - 1) / tasks;
-        std::vector<char> done(compressed.size(), 0);
         // Each record's plain bytes go into memory taken here, and its
         // compressed bytes' buffer comes back to be freed here after the wait.
         // What is taken is what the record can decode to: up to 5 bytes a
-        // byte (a match's 10 for 2), never more than its capacity.
+        // byte (a match's 10 for 2), never more than its capacity. The records
+        // go in waves, so that a wave's plain bytes reuse the memory of the
+        // compressed bytes freed before it.
+        const std::size_t waves = std::min<std::size_t>(kDecodeWaves, compressed.size() / (2 * kRecordsPerDecodeTask));
+        const std::size_t perWave = (compressed.size() + waves - 1) / waves;
+        std::vector<char> done(compressed.size(), 0);
         std::vector<std::vector<uint8_t>> spare(compressed.size());
-        for (std::size_t k = 0; k < compressed.size(); ++k) {
-            const auto capacity = static_cast<std::size_t>(std::max(compressed[k]->capacity(), 0));
-            spare[k].reserve(std::min(capacity, 5 * std::size_t{compressed[k]->size()}));
+        for (std::size_t wave = 0; wave < compressed.size(); wave += perWave) {
+            const std::size_t waveEnd = std::min(wave + perWave, compressed.size());
+            for (std::size_t k = wave; k < waveEnd; ++k) {
+                const auto capacity = static_cast<std::size_t>(std::max(compressed[k]->capacity(), 0));
+                spare[k].reserve(std::min(capacity, 5 * std::size_t{compressed[k]->size()}));
+            }
+            const std::size_t tasks = std::min<std::size_t>(pool->size(), (waveEnd - wave) / kRecordsPerDecodeTask);
+            const std::size_t perTask = (waveEnd - wave + tasks - 1) / tasks;
+            WorkerPool::Group group;
+            for (std::size_t first = wave; first < waveEnd; first += perTask) {
+                const std::size_t end = std::min(first + perTask, waveEnd);
+                pool->submit(group, [&done, &spare, &compressed, first, end] {
+                    for (std::size_t k = first; k < end; ++k) done[k] = compressed[k]->decompress(spare[k]) ? 1 : 0;
+                });
+            }
+            pool->wait(group);
+            if (group.failed() || std::find(done.begin() + static_cast<std::ptrdiff_t>(wave),
+                                            done.begin() + static_cast<std::ptrdiff_t>(waveEnd), 0) !=
+                                      done.begin() + static_cast<std::ptrdiff_t>(waveEnd)) {
+                return false;
+            }
+            for (std::size_t k = wave; k < waveEnd; ++k) std::vector<uint8_t>().swap(spare[k]);
         }
-        WorkerPool::Group group;
-        for (std::size_t first = 0; first < compressed.size(); first += perTask) {
-            const std::size_t end = std::min(first + perTask, compressed.size());
-            pool->submit(group, [&done, &spare, &compressed, first, end] {
-                for (std::size_t k = first; k < end; ++k) done[k] = compressed[k]->decompress(spare[k]) ? 1 : 0;
-            });
-        }
-        pool->wait(group);
-        if (group.failed() || std::find(done.begin(), done.end(), 0) != done.end()) return false;
     } else {
         for (DocTextRecord* r : compressed) {
             if (!r->decompress()) return false;

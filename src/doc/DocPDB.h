@@ -142,6 +142,8 @@ private:
     // Records one decompression task decodes at least (2 MB, a few
     // milliseconds): a thread costs its start and its wakes.
     static constexpr std::size_t kRecordsPerDecodeTask = 512;
+    // Waves a document's records are decoded in on the pool, at most.
+    static constexpr std::size_t kDecodeWaves = 4;
     // Compresses the first n entries of batch, on workers when not null.
     static void compressBatch(const Batch& batch, std::size_t n, WorkerPool* workers, WorkerPool::Group& group);
     // Waits for every task this database gave the pool.

@@ -510,10 +510,11 @@ TEST(DocPDB, TakenTextRecordsGiveTheFileOfTextWrittenInPlace) {
 }
 
 // Decompressing on a pool gives the text back; one malformed record among
-// many fails the whole database. The text is long enough for several tasks.
+// many fails the whole database, in the first of its waves of records or in
+// a later one. The text is long enough for two waves of several tasks.
 TEST(DocPDB, PoolDecompressesAndFindsABadRecord) {
     std::string prose;
-    for (std::size_t i = 0; prose.size() < 4700000; ++i) {
+    for (std::size_t i = 0; prose.size() < 8700000; ++i) {
         prose += "word" + std::to_string(i * 7919 % 1000) + (i % 13 == 0 ? ".\n" : " ");
     }
     DocPDB source("Pool");
@@ -531,7 +532,7 @@ TEST(DocPDB, PoolDecompressesAndFindsABadRecord) {
     EXPECT_EQ(allText(back), plain);
     EXPECT_GT(pool.startedWorkers(), 0u);
 
-    for (unsigned bad : {25u, 1100u}) {
+    for (unsigned bad : {25u, 1100u, 2100u}) {
         DocPDB damaged("");
         damaged.setPool(&pool);
         ASSERT_TRUE(readDoc(damaged, file));
