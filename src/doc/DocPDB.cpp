@@ -315,7 +315,8 @@ bool DocPDB::decompress() {
         if (all || (side && r->category() != 0)) compressed.push_back(r);
     }
     // Each task changes its own records only: a run of them long enough to
-    // pay for starting and waking a thread, one run per thread at most.
+    // pay for starting and waking a thread, one run per thread at most in
+    // each wave.
     if (pool != nullptr && pool->size() > 1 && compressed.size() >= 2 * kRecordsPerDecodeTask) {
         // Each record's plain bytes go into memory taken here, and its
         // compressed bytes' buffer comes back to be freed here after the wait.
@@ -343,12 +344,11 @@ bool DocPDB::decompress() {
                 });
             }
             pool->wait(group);
-            if (group.failed() || std::find(done.begin() + static_cast<std::ptrdiff_t>(wave),
-                                            done.begin() + static_cast<std::ptrdiff_t>(waveEnd), 0) !=
-                                      done.begin() + static_cast<std::ptrdiff_t>(waveEnd)) {
-                return false;
+            if (group.failed()) return false;
+            for (std::size_t k = wave; k < waveEnd; ++k) {
+                if (done[k] == 0) return false;
+                std::vector<uint8_t>().swap(spare[k]);
             }
-            for (std::size_t k = wave; k < waveEnd; ++k) std::vector<uint8_t>().swap(spare[k]);
         }
     } else {
         for (DocTextRecord* r : compressed) {
