@@ -319,11 +319,12 @@ bool DocPDB::decompress() {
     // each wave.
     if (pool != nullptr && pool->size() > 1 && compressed.size() >= 2 * kRecordsPerDecodeTask) {
         // Each record's plain bytes go into memory taken here, and its
-        // compressed bytes' buffer comes back to be freed here after the wait.
-        // What is taken is what the record can decode to: up to 5 bytes a
-        // byte (a match's 10 for 2), never more than its capacity. The records
-        // go in waves, so that a wave's plain bytes reuse the memory of the
-        // compressed bytes freed before it.
+        // compressed bytes' buffer comes back to be freed here after the wait:
+        // memory a worker took would be fresh pages of its own heap, and a
+        // worker freeing this thread's buffers would wait on this heap's lock.
+        // What is taken is what the record can decode to, never more than its
+        // capacity. The records go in waves, so that a wave's plain bytes
+        // reuse the memory of the compressed bytes freed before it.
         const std::size_t waves = std::min<std::size_t>(kDecodeWaves, compressed.size() / (2 * kRecordsPerDecodeTask));
         const std::size_t perWave = (compressed.size() + waves - 1) / waves;
         std::vector<char> done(compressed.size(), 0);
@@ -332,7 +333,7 @@ bool DocPDB::decompress() {
             const std::size_t waveEnd = std::min(wave + perWave, compressed.size());
             for (std::size_t k = wave; k < waveEnd; ++k) {
                 const auto capacity = static_cast<std::size_t>(std::max(compressed[k]->capacity(), 0));
-                spare[k].reserve(std::min(capacity, 5 * std::size_t{compressed[k]->size()}));
+                spare[k].reserve(std::min(capacity, palmDocDecompressBound(compressed[k]->size())));
             }
             const std::size_t tasks = std::min<std::size_t>(pool->size(), (waveEnd - wave) / kRecordsPerDecodeTask);
             const std::size_t perTask = (waveEnd - wave + tasks - 1) / tasks;

@@ -22,10 +22,8 @@ public:
     [[nodiscard]] bool decompress();
     // The same, the plain bytes written into spare's memory (taken when
     // its capacity is short) and the compressed bytes' buffer handed back
-    // in spare instead of freed. Records decoded on several threads use
-    // buffers that the caller took and frees on its own thread: memory
-    // that a worker takes for itself is fresh memory of its own heap, and
-    // freeing the reading thread's buffers there waits on that heap's lock.
+    // in spare instead of freed: for a caller that decodes on other threads
+    // and keeps the allocating and freeing on its own.
     [[nodiscard]] bool decompress(std::vector<uint8_t>& spare);
 
     int capacity() const { return recordCapacity; }

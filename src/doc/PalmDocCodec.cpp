@@ -524,7 +524,7 @@ namespace {
 // A block gives at most 5 bytes a source byte (a match's 10 for 2) for 65
 // source bytes (with a match's second byte past them), and writes up to 16
 // past its output.
-constexpr std::size_t kRoomyOutput = 5 * 65 + 16;
+constexpr std::size_t kRoomyOutput = palmDocDecompressBound(65) + 16;
 static_assert(kRoomyOutput <= kPalmDocDecompressSlack);
 
 // The decoder for the capacity c, writing nowhere at or past room (c, or at

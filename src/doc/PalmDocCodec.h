@@ -18,6 +18,9 @@ inline constexpr std::size_t kMaxRecordSize = 4096;
 // Work area the compressor needs for n source bytes: every byte may be escaped.
 constexpr std::size_t palmDocCompressBound(std::size_t n) { return 2 * n; }
 
+// Most plain bytes that n compressed bytes decode to: a match gives 10 for 2.
+constexpr std::size_t palmDocDecompressBound(std::size_t n) { return 5 * n; }
+
 // Compresses source into destination; answers the compressed length, 0 when
 // source is empty or destination is smaller than palmDocCompressBound.
 // The bytes are exactly those of the two-pass reference encoder: leftmost
